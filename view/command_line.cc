@@ -25,8 +25,7 @@ enum : int {
   OPT_RANKDIR,
   OPT_VERSION,
   OPT_CI,
-  OPT_CFLOW,
-  OPT_CFLOW_OPTION,
+  OPT_DIRECT,
   OPT_TO,
 };
 
@@ -49,8 +48,7 @@ const option kLongOptions[] = {
     {"layout", required_argument, nullptr, 'f'},
     {"ci", required_argument, nullptr, OPT_CI},
     {"build", required_argument, nullptr, 'p'},
-    {"cflow", required_argument, nullptr, OPT_CFLOW},
-    {"cflow-option", required_argument, nullptr, OPT_CFLOW_OPTION},
+    {"direct", no_argument, nullptr, OPT_DIRECT},
     {"jobs", required_argument, nullptr, 'j'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
@@ -63,14 +61,13 @@ const char kUsage[] =
     "Draw the call graph of a C program, one node per function, as Graphviz dot,\n"
     "JSON, Mermaid or an HTML explorer. Each FILE is a cflow listing (standard\n"
     "input for none or -), a compile_commands.json, a C source or a directory of\n"
-    "them, on which tanglet-view runs GNU cflow itself, or a .ci file of GCC's.\n"
+    "them, which clang's C front end reads, or a .ci file of GCC's.\n"
     "\n"
     "Input:\n"
     "  -p, --build=DIR            the build's DIR/compile_commands.json\n"
-    "      --cflow=PATH           the cflow to run (default cflow)\n"
-    "      --cflow-option=OPT     one more option for cflow (repeatable)\n"
-    "  -j, --jobs=N               cflow runs at once (default: one per processor)\n"
-    "  -v, --verbose              say the cflow commands and all that cflow says\n"
+    "  -j, --jobs=N               units parsed at once (default: one per processor)\n"
+    "  -v, --verbose              say every diagnostic of the build's units\n"
+    "      --direct               direct calls alone, not calls through pointers\n"
     "  -f, --layout=sun|free|gnu  the listing's layout (default: the first line decides;\n"
     "                             posix: the sun layout, as GNU names it)\n"
     "  -r, --reversed             the listing was made with cflow -r\n"
@@ -353,19 +350,16 @@ int parse_view_command_line(int argc, char** argv, view_settings& s) {
       case 'p':
         s.build_dir = optarg;
         break;
-      case OPT_CFLOW:
-        s.cflow.program = optarg;
-        break;
-      case OPT_CFLOW_OPTION:
-        s.cflow.options.emplace_back(optarg);
+      case OPT_DIRECT:
+        s.build.direct_only = true;
         break;
       case 'j':
         if (!to_count(optarg, 1024, n) || n == 0)
           return usage_error("invalid %s value '%s'", "--jobs", optarg);
-        s.cflow.jobs = static_cast<int>(n);
+        s.build.jobs = static_cast<int>(n);
         break;
       case 'v':
-        s.cflow.verbose = true;
+        s.build.verbose = true;
         break;
       case 'h':
         std::fputs(kUsage, stdout);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "view/input/cflow.h"
+#include "view/input/front_end.h"
 #include "view/output/writers.h"
 #include "view/select/select.h"
 
@@ -20,7 +20,7 @@ struct view_settings {
   bool reversed = false;
   std::vector<std::string> files;  // none: standard input
   std::string build_dir;           // -p: where compile_commands.json is
-  cflow_settings cflow;
+  front_end_settings build;
   std::vector<std::string> ci_dirs;  // --ci: searched for GCC's .ci files
   view_settings();
   ~view_settings();

@@ -267,9 +267,25 @@ void call_graph::finish() {
     }
   }
 
-  // Tarjan's strongly connected components, without recursion: a node is
-  // on a cycle when its component has two nodes or more, or it calls itself.
   recursive_.assign(n, 0);
+  mark_cycles(false);
+  // A cycle that calls through pointers close, and direct calls alone do
+  // not, is told apart: it may never happen.
+  if (!through_.empty()) {
+    big_vector<uint8_t> any(recursive_);
+    recursive_.assign(n, 0);
+    mark_cycles(true);
+    for (size_t i = 0; i < n; ++i) {
+      if (any[i] && !recursive_[i]) recursive_[i] = 2;
+    }
+  }
+}
+
+// Tarjan's strongly connected components, without recursion: a node is on
+// a cycle when its component has two nodes or more, or it calls itself.
+void call_graph::mark_cycles(bool direct_only) {
+  const size_t n = nodes_.size();
+  auto followed = [&](int32_t v, int32_t w) { return !direct_only || !pointer_edge(v, w); };
   big_vector<int32_t> index(n, -1), low(n, 0), stack, path;
   big_vector<uint32_t> next(n, 0);
   big_vector<uint8_t> on_stack(n, 0);
@@ -290,6 +306,7 @@ void call_graph::finish() {
       const int32_t v = path.back();
       if (next[v] < out_begin_[v + 1]) {
         const int32_t w = out_[next[v]++];
+        if (!followed(v, w)) continue;
         if (w == v) recursive_[v] = 1;
         if (index[w] < 0) {
           index[w] = low[w] = counter++;
@@ -316,6 +333,24 @@ void call_graph::finish() {
       }
     }
   }
+}
+
+void call_graph::set_through(int32_t caller, int32_t callee, std::string_view through) {
+  const auto [at, added] =
+      through_index_.emplace(std::string(through), static_cast<uint32_t>(through_texts_.size()));
+  if (added) through_texts_.emplace_back(through);
+  through_[pair_key(caller, callee)] = at->second;
+}
+
+std::string_view call_graph::through(int32_t caller, int32_t callee) const {
+  if (through_.empty()) return {};
+  const auto at = through_.find(pair_key(caller, callee));
+  return at == through_.end() ? std::string_view() : std::string_view(through_texts_[at->second]);
+}
+
+void call_graph::mark(int32_t id, uint8_t flags) {
+  if (flags_.size() <= static_cast<size_t>(id)) flags_.resize(id + 1, 0);
+  flags_[id] |= flags;
 }
 
 void call_graph::set_indirect_calls(int32_t id, int32_t count) {

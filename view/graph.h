@@ -41,6 +41,8 @@ class call_graph {
   int32_t file_index(int32_t id) const { return nodes_[id].file; }
   int32_t line(int32_t id) const { return nodes_[id].line; }
   bool recursive(int32_t id) const { return recursive_[id] != 0; }
+  // On a call cycle that only calls through pointers close.
+  bool pointer_cycle_only(int32_t id) const { return recursive_[id] == 2; }
   const big_vector<call_edge>& edges() const { return edges_; }
   // What GCC's call graphs tell besides the calls (empty for listings): a
   // function's calls through pointers, and its stack frame, in bytes
@@ -56,6 +58,25 @@ class call_graph {
   }
   void set_indirect_calls(int32_t id, int32_t count);
   void set_stack(int32_t id, int64_t bytes, std::string_view kind);
+
+  // What a compiler's front end tells besides the calls (all false and
+  // empty for listings). A call through a pointer is an edge like another,
+  // marked with what it goes through: a struct's field ("struct ops.read")
+  // or a function type ("int (*)(void *)"). A pair also called directly is
+  // a direct call.
+  void set_through(int32_t caller, int32_t callee, std::string_view through);
+  bool pointer_edge(int32_t caller, int32_t callee) const {
+    return !through_.empty() && through_.count(pair_key(caller, callee)) != 0;
+  }
+  // Empty for a direct call.
+  std::string_view through(int32_t caller, int32_t callee) const;
+  size_t pointer_edges() const { return through_.size(); }
+  // A function whose address is taken; one whose address is handed to code
+  // outside the program (qsort, signal, atexit), which calls it.
+  enum : uint8_t { ADDRESS_TAKEN = 1, CALLED_FROM_OUTSIDE = 2 };
+  void mark(int32_t id, uint8_t flags);
+  bool address_taken(int32_t id) const { return (flags(id) & ADDRESS_TAKEN) != 0; }
+  bool called_from_outside(int32_t id) const { return (flags(id) & CALLED_FROM_OUTSIDE) != 0; }
 
   // After finish(): each node's callees and callers, in edge order.
   struct range {
@@ -116,6 +137,14 @@ class call_graph {
                       int32_t file, int32_t line);
   void grow_nodes_index();
   void drop_repeated_edges();
+  void mark_cycles(bool direct_only);
+  static uint64_t pair_key(int32_t caller, int32_t callee) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(caller)) << 32 |
+           static_cast<uint32_t>(callee);
+  }
+  uint8_t flags(int32_t id) const {
+    return static_cast<size_t>(id) < flags_.size() ? flags_[id] : 0;
+  }
 
   std::unique_ptr<text_store> text_;
   big_vector<node> nodes_;
@@ -136,6 +165,10 @@ class call_graph {
   std::vector<int32_t> indirect_;
   std::vector<stack_frame> stack_;
   std::vector<std::string> stack_kinds_;
+  std::unordered_map<uint64_t, uint32_t> through_;  // pair_key: index into through_texts_
+  std::vector<std::string> through_texts_;
+  std::unordered_map<std::string, uint32_t> through_index_;
+  std::vector<uint8_t> flags_;
 };
 
 // How tanglet-view reads lines, beyond the filters: listings that went

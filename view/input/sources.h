@@ -1,32 +1,42 @@
-// What cflow runs on: the C files a build compiles and the preprocessor
-// flags they take, from a compilation database or from sources as given.
+// What the front end parses: the C units a build compiles, each with its
+// own arguments, from a compilation database or from sources as given.
+// Both come with downloaded repositories: nothing here runs a program or
+// hands text to a shell, and paths are held to the project.
 #ifndef TANGLET_VIEW_INPUT_SOURCES_H_
 #define TANGLET_VIEW_INPUT_SOURCES_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+struct compile_unit {
+  std::string file;   // absolute and normal: what the front end opens
+  std::string shown;  // how the graph and messages name it: relative to the
+                      // working directory when it lies under it
+  // The compiler's options for the front end, the compiler and the source
+  // left out: paths made absolute (threads share one working directory),
+  // what writes files or loads code dropped, -w added.
+  std::vector<std::string> args;
+  size_t entry = 0;  // its entry in the database, from 1; 0 for a source given
+};
+
 struct source_plan {
-  // The C files, each once, relative to the working directory where they
-  // lie under it (so that the graph names them as the user does).
-  std::vector<std::string> files;
-  // Options of cflow itself (-D, -U, -I), and those only the preprocessor
-  // takes (-isystem, -include, -std); values quoted for the shell that cflow
-  // hands them to.
-  std::vector<std::string> cflow_options, cpp_options;
-  // Said on standard error before the view: a -D that two files define
-  // differently, a truer graph from a compilation database.
+  std::vector<compile_unit> units;  // each file once, in the build's order
+  // Said on standard error before the view: entries left out (index and
+  // file, never their contents), a truer graph from a compilation database.
   std::vector<std::string> notes;
 };
 
 // Splits a command line as the POSIX shell does: blanks, quotes, backslashes.
 std::vector<std::string> split_command(std::string_view command);
-// The text quoted for sh when it needs to be.
-std::string shell_quote(std::string_view text);
 // path made absolute against directory (or the working directory), with "."
 // and ".." taken out.
 std::string absolute_path(std::string_view path, std::string_view directory = {});
+// A compiler's arguments (the compiler first, as a database holds them)
+// made ready for the front end, for a unit compiled in directory.
+std::vector<std::string> front_end_arguments(const std::vector<std::string>& args,
+                                             const std::string& directory);
 
 // From a compile_commands.json: false with a message that names it.
 bool plan_from_database(const std::string& path, source_plan& plan, std::string& error);

@@ -1,0 +1,21 @@
+// The build read through clang's C front end (libclang): each unit parsed
+// with its own arguments, in worker threads, and the units joined as the
+// linker joins them. Calls through pointers are resolved to the functions
+// whose address can reach them, by struct field, by flow and by type.
+#ifndef TANGLET_VIEW_INPUT_FRONT_END_H_
+#define TANGLET_VIEW_INPUT_FRONT_END_H_
+
+#include "view/graph.h"
+#include "view/input/sources.h"
+
+struct front_end_settings {
+  int jobs = 0;              // parsing threads; 0: one per processor
+  bool verbose = false;      // every diagnostic, and each unit's arguments
+  bool direct_only = false;  // --direct: calls through pointers left out
+};
+
+// Parses the plan's units into graph (before join_declarations). Returns
+// 0, or 1 after a message: when no unit could be parsed.
+int read_units(const source_plan& plan, const front_end_settings& settings, call_graph& graph);
+
+#endif  // TANGLET_VIEW_INPUT_FRONT_END_H_
