@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "view/input/cflow.h"
+#include "view/input/front_end.h"
 #include "view/input/gcc_ci.h"
 #include "view/input/listing.h"
 #include "view/input/sources.h"
@@ -31,7 +31,7 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &about) == 0 && S_ISDIR(about.st_mode);
 }
 
-// What the command line gives cflow to run on: databases, then sources.
+// What the command line gives the front end to parse: databases, then sources.
 bool plan_inputs(const view_settings& s, source_plan& plan, bool& any) {
   std::vector<std::string> databases, sources;
   if (!s.build_dir.empty()) databases.push_back(s.build_dir + "/compile_commands.json");
@@ -54,16 +54,6 @@ bool plan_inputs(const view_settings& s, source_plan& plan, bool& any) {
     return false;
   }
   return true;
-}
-
-struct listing_context {
-  graph_builder* builder;
-  int layout;
-};
-
-int read_cflow_listing(void* context, int fd, const char* name) {
-  auto& c = *static_cast<listing_context*>(context);
-  return load_listing(fd, name, c.layout, *c.builder);
 }
 
 // The first bytes of fd, left for the reader: of a file, or of a pipe
@@ -174,11 +164,7 @@ int load_inputs(const view_settings& settings, call_graph& graph) {
   if (run) {
     for (const std::string& note : plan.notes)
       std::fprintf(stderr, "%s: note: %s\n", kProgram, note.c_str());
-    // cflow's own listings: every function once, in the sun layout with blanks.
-    // They read forwards whatever -r says of the listings given.
-    graph_builder forwards(graph, false);
-    listing_context context{&forwards, FORMAT_POSIX};
-    if (run_cflow(settings.cflow, plan, read_cflow_listing, &context) != 0) return 1;
+    if (read_units(plan, settings.build, graph) != 0) return 1;
   }
   bool listed = false;
   ci_reader ci(graph);

@@ -48,22 +48,6 @@ std::vector<std::string> split_command(std::string_view command) {
   return words;
 }
 
-std::string shell_quote(std::string_view text) {
-  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::string_view("_-./=+,:@%").find(c) != std::string_view::npos;
-  });
-  if (plain) return std::string(text);
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'')
-      quoted += "'\\''";
-    else
-      quoted += c;
-  }
-  return quoted + "'";
-}
-
 namespace {
 
 std::string working_directory() {
@@ -116,70 +100,30 @@ std::string absolute_path(std::string_view path, std::string_view directory) {
   return out.empty() ? "/" : out;
 }
 
-namespace {
-
-// The union of the entries' preprocessor flags, first seen first.
-struct flag_union {
-  source_plan& plan;
-  std::set<std::string> seen;                 // options already taken
-  std::map<std::string, std::string> macros;  // a macro's name: its first -D or -U
-  std::string standard;
-
-  void macro(char letter, const std::string& value, const std::string& file) {
-    const std::string option = std::string("-") + letter + value;
-    const std::string name = value.substr(0, value.find_first_of("=("));
-    const auto [at, added] = macros.emplace(name, option);
-    if (added) {
-      plan.cflow_options.push_back(std::string("-") + letter + shell_quote(value));
-    } else if (at->second != option && seen.insert(option).second) {
-      plan.notes.push_back(option + " (" + file + ") differs from " + at->second +
-                           ": the first is used");
-    }
-  }
-  void add(std::vector<std::string>& to, const std::string& option) {
-    if (seen.insert(option).second) to.push_back(option);
-  }
-  void take(const std::vector<std::string>& args, const std::string& dir, const std::string& file);
-};
-
-// The value of an option either joined to it ("-Ifoo") or the next word.
-bool option_value(const std::vector<std::string>& args, size_t& i, std::string_view name,
-                  std::string& value) {
-  const std::string& a = args[i];
-  if (a.compare(0, name.size(), name) != 0) return false;
-  if (a.size() > name.size()) {
-    value = a.substr(name.size());
-    return true;
-  }
-  if (i + 1 >= args.size()) return false;
-  value = args[++i];
-  return true;
-}
-
-void flag_union::take(const std::vector<std::string>& args, const std::string& dir,
-                      const std::string& file) {
-  std::string v;
+std::vector<std::string> front_end_arguments(const std::vector<std::string>& args,
+                                             const std::string& directory) {
+  std::vector<std::string> out;
   for (size_t i = 1; i < args.size(); ++i) {
-    if (option_value(args, i, "-isystem", v)) {
-      add(plan.cpp_options, "-isystem " + shell_quote(as_given(absolute_path(v, dir))));
-    } else if (option_value(args, i, "-include", v)) {
-      const std::string path = absolute_path(v, dir);
-      add(plan.cpp_options,
-          "-include " + shell_quote(::access(path.c_str(), F_OK) == 0 ? path : v));
-    } else if (args[i].compare(0, 5, "-std=") == 0) {
-      if (standard.empty()) add(plan.cpp_options, shell_quote(standard = args[i]));
-    } else if (args[i].size() >= 2 && (args[i][1] == 'D' || args[i][1] == 'U') &&
-               args[i][0] == '-') {
-      const char letter = args[i][1];
-      if (option_value(args, i, letter == 'D' ? "-D" : "-U", v)) macro(letter, v, file);
-    } else if (option_value(args, i, "-I", v)) {
-      // As the user names them, so that the graph names headers so too.
-      add(plan.cflow_options, "-I" + shell_quote(as_given(absolute_path(v, dir))));
+    const std::string& a = args[i];
+    if (a == "-o" || a == "-MF" || a == "-MT" || a == "-MQ") {
+      ++i;
+      continue;
     }
+    if (a == "-c" || a.compare(0, 2, "-M") == 0 || a.compare(0, 2, "-o") == 0) continue;
+    if (a.compare(0, 2, "-I") == 0 && a.size() > 2) {
+      out.push_back("-I" + absolute_path(a.substr(2), directory));
+      continue;
+    }
+    if (a == "-I" && i + 1 < args.size()) {
+      out.push_back("-I" + absolute_path(args[++i], directory));
+      continue;
+    }
+    if (!a.empty() && a[0] != '-') continue;  // the source itself
+    out.push_back(a);
   }
+  out.push_back("-w");
+  return out;
 }
-
-}  // namespace
 
 bool plan_from_database(const std::string& path, source_plan& plan, std::string& error) {
   std::string text;
@@ -206,7 +150,6 @@ bool plan_from_database(const std::string& path, source_plan& plan, std::string&
     error = path + ": not a compilation database (an array of entries)";
     return false;
   }
-  flag_union flags{plan, {}, {}, {}};
   std::set<std::string> files;
   for (size_t k = 0; k < db.values.size(); ++k) {
     const json_value& entry = db.values[k];
@@ -227,11 +170,14 @@ bool plan_from_database(const std::string& path, source_plan& plan, std::string&
     } else {
       args = split_command(command->text);
     }
-    const std::string source = as_given(absolute_path(file->text, dir->text));
-    flags.take(args, dir->text, source);
-    if (files.insert(source).second) plan.files.push_back(source);
+    compile_unit unit;
+    unit.file = absolute_path(file->text, dir->text);
+    unit.shown = as_given(unit.file);
+    unit.args = front_end_arguments(args, dir->text);
+    unit.entry = k + 1;
+    if (files.insert(unit.file).second) plan.units.push_back(std::move(unit));
   }
-  if (plan.files.empty()) {
+  if (plan.units.empty()) {
     error = path + ": the build compiles no C file";
     return false;
   }
@@ -282,7 +228,8 @@ struct source_walk {
 
 bool plan_from_sources(const std::vector<std::string>& paths, source_plan& plan,
                        std::string& error) {
-  source_walk walk{plan.files, {}, {}};
+  std::vector<std::string> found;
+  source_walk walk{found, {}, {}};
   std::set<std::string> folders;
   for (const std::string& path : paths) {
     struct stat about;
@@ -297,11 +244,11 @@ bool plan_from_sources(const std::vector<std::string>& paths, source_plan& plan,
       }
       continue;
     }
-    plan.files.push_back(path);
+    found.push_back(path);
     const size_t slash = path.rfind('/');
     folders.insert(slash == std::string::npos ? "." : path.substr(0, slash));
   }
-  if (plan.files.empty()) {
+  if (found.empty()) {
     error = "no C file in " + paths.front() + (paths.size() > 1 ? " and the rest" : "");
     return false;
   }
@@ -317,12 +264,20 @@ bool plan_from_sources(const std::vector<std::string>& paths, source_plan& plan,
     }
     ::closedir(d);
   }
+  std::vector<std::string> includes{"cc"};
   std::set<std::string> taken;
   for (const std::string& dir : walk.header_dirs) {
-    if (taken.insert(dir).second) plan.cflow_options.push_back("-I" + shell_quote(dir));
+    if (taken.insert(dir).second) includes.push_back("-I" + dir);
+  }
+  for (const std::string& f : found) {
+    compile_unit unit;
+    unit.file = absolute_path(f);
+    unit.shown = as_given(unit.file);
+    unit.args = front_end_arguments(includes, {});
+    plan.units.push_back(std::move(unit));
   }
   plan.notes.push_back(
-      "no compilation database: cflow runs with -I for each folder that "
-      "holds a header; a compilation database (-p DIR) gives a truer graph");
+      "no compilation database: the sources are parsed with -I for each folder "
+      "that holds a header; a compilation database (-p DIR) gives a truer graph");
   return true;
 }

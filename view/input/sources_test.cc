@@ -1,7 +1,6 @@
-// tanglet-view on a build: the small project of tests/project through GNU
-// cflow, as a compilation database, a directory and in parts; cflow that
-// is missing, fails or is killed; and the pieces that make its command.
-#include "view/input/cflow.h"
+// tanglet-view on a build: the small project of tests/project as a
+// compilation database and as a directory, and the pieces that read them.
+#include "view/input/sources.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,37 +18,14 @@ namespace {
 
 const std::string kProject = std::string(TANGLET_SOURCE_DIR) + "/tests/project";
 
-TEST(Command, SplitAndQuoteAsTheShellDoes) {
+TEST(Command, SplitAsTheShellDoes) {
   const std::pair<const char*, std::vector<std::string>> splits[] = {
       {"cc  -DA='x y' -DB=\"q\\\"r\" -I\\ d 'it'\\''s'",
        {"cc", "-DA=x y", "-DB=q\"r", "-I d", "it's"}},
       {"\tcc\n-c ''", {"cc", "-c", ""}},
   };
   for (const auto& [command, words] : splits) EXPECT_EQ(split_command(command), words) << command;
-  const std::pair<const char*, const char*> quotes[] = {{"NAME=1", "NAME=1"},
-                                                        {"x y", "'x y'"},
-                                                        {"it's", "'it'\\''s'"},
-                                                        {"", "''"},
-                                                        {"$(id)", "'$(id)'"}};
-  for (const auto& [text, quoted] : quotes) EXPECT_EQ(shell_quote(text), quoted);
   EXPECT_EQ(absolute_path("../b/./c//d/..", "/x/y"), "/x/b/c");
-}
-
-TEST(Command, CflowsWordsSummarized) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"cflow:b.c:6: main/1 redefined\ncflow:a.c:5: this is the place of previous definition\n",
-       "main defined twice: a.c:5 and b.c:6"},
-      {"cflow:b.c:6: main/1 redefined\ncflow:a.c:5: this is the place of previous definition\n"
-       "cflow:c.c:7: main/2 redefined\ncflow:b.c:6: this is the place of previous definition\n",
-       "main defined 3 times: a.c:5, b.c:6 and c.c:7"},
-      {"cflow:b.c:6: main/1 redefined\ncflow:a.c:5: this is the place of previous definition\n"
-       "x.c:1:10: fatal error: y.h: No such file or directory\n    1 | #include \"y.h\"\n"
-       "compilation terminated.\ncflow:z.c:3: unexpected end of file in declaration\n",
-       "main defined twice: a.c:5 and b.c:6; 2 other warnings, see --verbose"},
-      {"x.c:1:10: fatal error: y.h: No such file or directory\n", "1 warning, see --verbose"},
-      {"", ""},
-  };
-  for (const auto& [said, summary] : cases) EXPECT_EQ(summarize_cflow_errors(said, false), summary);
 }
 
 TEST(Command, JsonOfAnyShape) {
@@ -156,31 +132,6 @@ TEST_F(Build, DirectoryWithANote) {
   slow.erase("main@src/main.c -> fast_path@src/util.c");
   slow.insert("main@src/main.c -> slow_path@src/util.c");
   EXPECT_EQ(calls(r.out), slow);
-}
-
-TEST_F(Build, CflowThatDoesNotDoItsWork) {
-  const struct {
-    const char* script;  // empty: no such program
-    std::string err;
-  } cases[] = {
-      {"", "tanglet-view: cannot run /nonexistent/cflow: No such file or directory\n"},
-      {"echo 'cflow: no input files' >&2; exit 3",
-       "tanglet-view: %s failed with status 3: cflow: no input files\n"},
-      {"kill -9 $$", "tanglet-view: %s was killed by signal 9 (Killed)\n"},
-      {"echo 'sh: 1: cpp: not found' >&2",
-       "tanglet-view: %s could not run the preprocessor: sh: 1: cpp: not found\n"},
-  };
-  for (const auto& c : cases) {
-    const std::string cflow =
-        *c.script ? file("cflow.sh", std::string("#!/bin/sh\n") + c.script + "\n", 0755)
-                  : "/nonexistent/cflow";
-    std::string err = c.err;
-    if (const size_t at = err.find("%s"); at != std::string::npos) err.replace(at, 2, cflow);
-    const program_run r = view({"--cflow=" + cflow, "src/main.c"});
-    EXPECT_EQ(r.status, 1) << c.script;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), err);  // after the note
-  }
 }
 
 }  // namespace
