@@ -1,0 +1,18 @@
+// One unit through libclang: its functions, its calls, the addresses it
+// takes and where they go, its calls through pointers.
+#ifndef TANGLET_VIEW_INPUT_CLANG_UNIT_H_
+#define TANGLET_VIEW_INPUT_CLANG_UNIT_H_
+
+#include <clang-c/Index.h>
+
+#include <string>
+
+#include "view/input/sources.h"
+#include "view/input/unit_facts.h"
+
+// here: the working directory and a slash, under which files are named
+// relative to it. verbose: keep every diagnostic.
+void parse_unit(CXIndex index, const compile_unit& unit, const std::string& here, bool verbose,
+                unit_facts& facts);
+
+#endif  // TANGLET_VIEW_INPUT_CLANG_UNIT_H_

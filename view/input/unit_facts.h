@@ -1,0 +1,54 @@
+// What the front end finds in one unit, before units are joined: plain
+// data, so that units can be parsed apart and joined in the build's order.
+#ifndef TANGLET_VIEW_INPUT_UNIT_FACTS_H_
+#define TANGLET_VIEW_INPUT_UNIT_FACTS_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A slot is where a function's address can be kept: a variable, a struct's
+// field, a function's parameter or return value. Slots are named across
+// units: a field by its USR, a parameter as "P:" USR "#" index, a return
+// value as "R:" USR, a variable by its USR.
+struct unit_facts {
+  struct function {
+    std::string usr, name, signature;
+    std::string file;  // where it is defined, as the graph names it; empty: not here
+    int32_t line = 0;
+    bool external = false;     // linked by name across units
+    bool inline_only = false;  // emitted only where used (a static inline)
+    bool kept = false;         // emitted by the compiler, once uses are known
+    std::string type;          // the canonical function type, "int (int)"
+  };
+  struct call {
+    int32_t caller, callee;  // functions; caller -1: a global's initializer
+  };
+  struct flow {
+    int32_t owner;  // the function whose code makes it, -1 for a global
+    std::string from, to;
+  };
+  struct address {
+    int32_t owner, function;
+    std::string slot;  // where the address goes; empty: nowhere known
+  };
+  struct site {
+    int32_t caller;
+    std::string slot;   // what the called pointer was read from; empty: unknown
+    std::string type;   // the function type it points to, "int (int)"
+    std::string label;  // what the call goes through: "struct ops.read", or the type
+  };
+  std::vector<function> functions;
+  std::vector<call> calls, uses;  // uses: calls and addresses, for what is kept
+  std::vector<flow> flows;
+  std::vector<address> addresses;
+  std::vector<site> sites;
+  std::vector<std::string> outside_slots;  // fields of structs the system's headers declare
+
+  bool parsed = false;  // false: the front end gave no unit at all
+  int errors = 0;
+  std::string first_error;               // "FILE:LINE: text", quotes of the source left out
+  std::vector<std::string> diagnostics;  // for -v
+};
+
+#endif  // TANGLET_VIEW_INPUT_UNIT_FACTS_H_
