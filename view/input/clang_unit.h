@@ -3,7 +3,7 @@
 #ifndef TANGLET_VIEW_INPUT_CLANG_UNIT_H_
 #define TANGLET_VIEW_INPUT_CLANG_UNIT_H_
 
-#include <clang-c/Index.h>
+#include "view/input/libclang.h"
 
 #include <string>
 

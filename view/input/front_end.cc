@@ -1,6 +1,5 @@
 #include "view/input/front_end.h"
 
-#include <clang-c/Index.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -270,6 +269,10 @@ bool tell_units(const source_plan& plan, const std::vector<unit_facts>& facts, b
 }  // namespace
 
 int read_units(const source_plan& plan, const front_end_settings& settings, call_graph& graph) {
+  if (std::string error; !load_libclang(error)) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+    return 1;
+  }
   std::vector<unit_facts> facts = parse_all(plan, settings);
   if (!tell_units(plan, facts, settings.verbose)) return 1;
   program_join join(facts, graph);
