@@ -53,6 +53,7 @@ std::set<std::string> calls(const std::string& json) {
   json_value v;
   std::string error;
   EXPECT_TRUE(parse_json(json, v, error)) << error << json;
+  if (v.member("nodes") == nullptr || v.member("edges") == nullptr) return {};
   std::vector<std::string> names;
   for (const json_value& n : v.member("nodes")->values) {
     const json_value* file = n.member("file");
