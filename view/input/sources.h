@@ -33,15 +33,22 @@ std::vector<std::string> split_command(std::string_view command);
 // path made absolute against directory (or the working directory), with "."
 // and ".." taken out.
 std::string absolute_path(std::string_view path, std::string_view directory = {});
+// The name as a message may print it: control characters as \xNN.
+std::string printable(std::string_view name);
 // A compiler's arguments (the compiler first, as a database holds them)
-// made ready for the front end, for a unit compiled in directory.
+// made ready for the front end, for a unit compiled in directory (absolute):
+// an allowlist. An -include or -imacros left out is told in dropped
+// ("-include /dev/zero left out: not a regular file").
 std::vector<std::string> front_end_arguments(const std::vector<std::string>& args,
-                                             const std::string& directory);
+                                             const std::string& directory,
+                                             std::vector<std::string>* dropped = nullptr);
 
-// From a compile_commands.json: false with a message that names it.
+// From a compile_commands.json: entries that cannot be trusted are left out
+// with a note; false with a message that names it when no C unit remains.
 bool plan_from_database(const std::string& path, source_plan& plan, std::string& error);
 // From .c files and directories searched for them (hidden folders and .pc/
-// left out); -I for each folder that holds a header.
+// left out, links only within the folder, no special files); -I for each
+// folder that holds a header.
 bool plan_from_sources(const std::vector<std::string>& paths, source_plan& plan,
                        std::string& error);
 

@@ -53,6 +53,7 @@ std::set<std::string> calls(const std::string& json) {
   json_value v;
   std::string error;
   EXPECT_TRUE(parse_json(json, v, error)) << error << json;
+  if (v.member("nodes") == nullptr || v.member("edges") == nullptr) return {};
   std::vector<std::string> names;
   for (const json_value& n : v.member("nodes")->values) {
     const json_value* file = n.member("file");
@@ -65,16 +66,19 @@ std::set<std::string> calls(const std::string& json) {
   return out;
 }
 
-class Build : public testing::Test {
+// A folder of its own, the working directory while the test runs.
+class Scratch : public testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v cflow > /dev/null 2>&1") != 0) GTEST_SKIP() << "no GNU cflow";
     ASSERT_NE(mkdtemp(dir_), nullptr);
     made_ = true;
-    ASSERT_EQ(chdir(kProject.c_str()), 0);  // names in the graph are relative to here
+    ASSERT_NE(getcwd(back_, sizeof back_), nullptr);
+    ASSERT_EQ(chdir(dir_), 0);
   }
   void TearDown() override {
-    if (made_) std::system(("rm -rf " + std::string(dir_)).c_str());
+    if (!made_) return;
+    EXPECT_EQ(chdir(back_), 0);
+    std::system(("rm -rf " + std::string(dir_)).c_str());
   }
   std::string file(const std::string& name, const std::string& text, mode_t mode = 0644) {
     const std::string path = std::string(dir_) + "/" + name;
@@ -82,14 +86,243 @@ class Build : public testing::Test {
     chmod(path.c_str(), mode);
     return path;
   }
+  // "$D" in text as the folder's absolute path.
+  std::string here(std::string text) const {
+    for (size_t at; (at = text.find("$D")) != std::string::npos;) text.replace(at, 2, dir_);
+    return text;
+  }
   program_run view(std::vector<std::string> args) {
     run_options o;
     o.args = std::move(args);
     return run_program(TANGLET_VIEW_BIN, o);
   }
   char dir_[32] = "/tmp/tanglet-build-XXXXXX";
+  char back_[4096] = "";
   bool made_ = false;
 };
+
+class Build : public Scratch {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v cflow > /dev/null 2>&1") != 0) GTEST_SKIP() << "no GNU cflow";
+    Scratch::SetUp();
+    ASSERT_EQ(chdir(kProject.c_str()), 0);  // names in the graph are relative to here
+  }
+};
+
+using words = std::vector<std::string>;
+
+TEST(Arguments, OnlyWhatParsesAndReadsNothingElse) {
+  const std::pair<words, words> cases[] = {
+      {{"-DA", "-D", "B=1", "-UC", "-U", "E", "-D", "-fplugin=x.so"},
+       {"-DA", "-DB=1", "-UC", "-UE", "-D-fplugin=x.so"}},
+      {{"-Iinc", "-I", "../x", "-iquote", "q", "-isystem/s", "-idirafter", "a", "--sysroot=r",
+        "--sysroot", "/r", "-isysroot", "s", "-I-"},
+       {"-I/d/e/inc", "-I/d/x", "-iquote/d/e/q", "-isystem/s", "-idirafter/d/e/a",
+        "--sysroot=/d/e/r", "--sysroot=/r", "-isysroot/d/e/s"}},
+      {{"-std=c99", "-ansi", "-pedantic-errors", "-O2", "-g3", "-march=x", "-fno-common", "-Wall",
+        "-nostdinc", "-pthread", "-target", "x86_64", "--target=arm", "-x", "c"},
+       {"-std=c99", "-ansi", "-pedantic-errors", "-O2", "-g3", "-march=x", "-fno-common", "-Wall",
+        "-nostdinc", "-pthread", "--target=x86_64", "--target=arm", "-xc"}},
+      {{"-o", "x.o", "-omain.c", "-c", "-S", "-E", "-MD", "-MF", "dep.d", "-MT", "-Dt", "-MQ", "q",
+        "-MMD", "a.c"},
+       {}},
+      {{"-fplugin=x.so", "-fpass-plugin=y.so", "-fmodules", "-fmodule-map-file=m",
+        "-fimplicit-module-maps", "-fprebuilt-module-path=p", "-fcrash-diagnostics-dir=d",
+        "-fsave-optimization-record", "-ftime-trace", "-fcallgraph-info", "-fstack-usage",
+        "-fdump-tree-all", "-fprofile-generate", "-fprofile-instr-generate=p",
+        "-fsanitize-ignorelist=/dev/zero", "-gen-reproducer=always"},
+       {}},
+      {{"-Xclang", "-load", "-Xclang", "x.so", "-Xclang", "-isystem", "-Xclang", "/usr", "-mllvm",
+        "-DX", "-Xpreprocessor", "-Ix", "-Xlinker", "-fno-common"},
+       {}},
+      {{"-Wl,-rpath,x", "-Wa,-a=f", "-Wp,-MD,f.d", "-B/evil", "--config=x.cfg", "--config", "y.cfg",
+        "@args.rsp", "-save-temps=obj", "-lm", "-L/lib", "-specs=x"},
+       {}},
+  };
+  for (auto [given, kept] : cases) {
+    given.insert(given.begin(), "cc");
+    kept.push_back("-w");
+    EXPECT_EQ(front_end_arguments(given, "/d/e"), kept) << given[1];
+  }
+}
+
+TEST_F(Scratch, IncludedFilesOnlyRegularAndWithoutAPrecompiledHeader) {
+  file("h.h", "");
+  file("p.h", "");
+  file("p.h.gch", "");
+  ASSERT_EQ(mkfifo("fifo.h", 0644), 0);
+  const std::pair<words, std::string> cases[] = {
+      {{"-include", "h.h"}, "-include$D/h.h"},
+      {{"-include", "/etc/shadow"}, "-include/etc/shadow"},  // as the compiler would; never shown
+      {{"-include", "/dev/zero"}, "-include /dev/zero left out: not a regular file"},
+      {{"-imacrosfifo.h"}, "-imacros $D/fifo.h left out: not a regular file"},
+      {{"-include", "."}, "-include $D left out: not a regular file"},
+      {{"-include", "p.h"}, "-include $D/p.h left out: a precompiled header .gch beside it"},
+      {{"-include", "gone.h"}, "-include $D/gone.h left out: No such file or directory"},
+  };
+  for (auto [given, said] : cases) {
+    given.insert(given.begin(), "cc");
+    words dropped;
+    const words args = front_end_arguments(given, dir_, &dropped);
+    const bool kept = said.find(" left out: ") == std::string::npos;
+    EXPECT_EQ(args, kept ? words({here(said), "-w"}) : words({"-w"})) << said;
+    EXPECT_EQ(dropped, kept ? words{} : words{here(said)});
+  }
+}
+
+// The database's folder build/ beside the sources; each case's entry first,
+// then one for main.c.
+class Database : public Scratch {
+ protected:
+  void SetUp() override {
+    Scratch::SetUp();
+    ASSERT_EQ(mkdir("build", 0755), 0);
+    ASSERT_EQ(mkdir(";touch pwned;", 0755), 0);
+    for (const char* c :
+         {"main.c", "a.c", "x$(touch pwned).c", ";touch pwned;/b.c", "-omain.c", "my file.c"})
+      file(c, "int f(void) { return 0; }\n");
+    ASSERT_EQ(mkfifo("f.c", 0644), 0);
+  }
+  bool plan(const std::string& entries, source_plan& out, std::string& error) {
+    file("build/compile_commands.json", entries);
+    return plan_from_database(std::string(dir_) + "/build/compile_commands.json", out, error);
+  }
+};
+
+TEST_F(Database, EntriesThatCannotBeTrustedLeftOut) {
+  struct {
+    const char* entry;
+    const char* unit;  // the unit kept, with its arguments, or nullptr
+    words args;
+    const char* note;
+  } cases[] = {
+      {R"("file": "x$(touch pwned).c", "command": "cc -c 'x$(touch pwned).c'")",
+       "x$(touch pwned).c",
+       {"-w"},
+       ""},
+      {R"("file": "my file.c", "command": "cc -I. -c 'my file.c'")",
+       "my file.c",
+       {"-I$D", "-w"},
+       ""},
+      {R"("file": "-omain.c", "arguments": ["cc", "-c", "-omain.c"])", "-omain.c", {"-w"}, ""},
+      {R"("directory": "../;touch pwned;", "file": "b.c", "command": "cc -I. -c b.c")",
+       ";touch pwned;/b.c",
+       {"-I$D/;touch pwned;", "-w"},
+       ""},
+      {R"("file": "a.c", "arguments": ["cc", "-DA\u0000", ";touch pwned;#", "-c", "a.c"])",
+       nullptr,
+       {},
+       "entry 1 (a.c): left out: a NUL character in its strings"},
+      {R"("file": "../../outside.c", "command": "cc -c outside.c")",
+       nullptr,
+       {},
+       "entry 1 (../../outside.c): left out: it lies outside its directory, the database's "
+       "folder and that folder's parent"},
+      {R"("file": "a.c", "command": "cc -include /dev/zero -fplugin=x.so -Xclang -load -Xclang )"
+       R"(x.so @args.rsp -MD -MF dep.d -c a.c")",
+       "a.c",
+       {"-w"},
+       "entry 1 (a.c): -include /dev/zero left out: not a regular file"},
+      {R"("file": "f.c", "command": "cc -c f.c")",
+       nullptr,
+       {},
+       "entry 1 (f.c): left out: not a regular file"},
+      {R"("file": "a.c", "arguments": "cc -c a.c")",
+       nullptr,
+       {},
+       "entry 1 (a.c): left out: \"arguments\" is not an array of strings"},
+      {R"("file": "a\u001b[2J.c", "command": "cc")",
+       nullptr,
+       {},
+       "entry 1 (a\\x1b[2J.c): left out: No such file or directory"},
+      {R"("file": "x.cc", "command": "c++ -c x.cc")", nullptr, {}, ""},
+      {R"("file": "main.c", "command": "cc -DTWICE -c main.c")", "main.c", {"-DTWICE", "-w"}, ""},
+  };
+  for (const auto& c : cases) {
+    source_plan p;
+    std::string error;
+    // The first "directory" counts: the case's own, else "..".
+    ASSERT_TRUE(plan(std::string("[{") + c.entry +
+                         R"(, "directory": ".."}, {"directory": ".", "file": "../main.c", )"
+                         R"("command": "cc -c x"}])",
+                     p, error))
+        << error;
+    std::vector<std::pair<std::string, words>> units, kept;
+    for (const compile_unit& u : p.units) units.emplace_back(u.shown, u.args);
+    if (c.unit != nullptr) {
+      words args;
+      for (const std::string& a : c.args) args.push_back(here(a));
+      kept.emplace_back(c.unit, args);
+    }
+    if (c.unit == nullptr || std::string(c.unit) != "main.c") kept.push_back({"main.c", {"-w"}});
+    EXPECT_EQ(units, kept) << c.entry;
+    EXPECT_EQ(p.notes, *c.note ? words{c.note} : words{}) << c.entry;
+  }
+}
+
+TEST_F(Database, AnErrorOnlyWhenNoUnitRemains) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"([{"directory": "..", "file": "f.c", "command": "cc"}])",
+       "no C unit to parse: entry 1 (f.c): left out: not a regular file"},
+      {R"([{"directory": "..", "file": "x.cc", "command": "c++"}, {"file": "a.c"}])",
+       "no C unit to parse: entry 2 (a.c): left out: not an object with a \"directory\" and a "
+       "\"file\" string"},
+      {R"({"directory": ".."})", "not a compilation database (an array of entries)"},
+  };
+  for (const auto& [entries, why] : cases) {
+    source_plan p;
+    std::string error;
+    EXPECT_FALSE(plan(entries, p, error));
+    EXPECT_EQ(error, here("$D/build/compile_commands.json: ") + why);
+    EXPECT_TRUE(p.notes.empty());
+  }
+  ASSERT_EQ(mkfifo("build/fifo.json", 0644), 0);  // would never end
+  source_plan p;
+  std::string error;
+  EXPECT_FALSE(plan_from_database("build/fifo.json", p, error));
+  EXPECT_EQ(error, "build/fifo.json: not a regular file");
+}
+
+TEST_F(Scratch, WalkedFolderKeepsOddNamesAndRefusesLinksOutAndSpecialFiles) {
+  ASSERT_EQ(mkdir("tree", 0755), 0);
+  ASSERT_EQ(mkdir("tree/sub", 0755), 0);
+  ASSERT_EQ(mkdir("tree/.pc", 0755), 0);
+  ASSERT_EQ(mkdir("tree/.git", 0755), 0);
+  for (const char* c : {"outside.c", "tree/x$(touch pwned).c", "tree/my file.c", "tree/-omain.c",
+                        "tree/sub/real.c", "tree/inc.h", "tree/.pc/p.c", "tree/.git/g.c"})
+    file(c, "");
+  ASSERT_EQ(mkfifo("tree/f.c", 0644), 0);
+  ASSERT_EQ(symlink("sub/real.c", "tree/in.c"), 0);
+  ASSERT_EQ(symlink(here("$D/outside.c").c_str(), "tree/out.c"), 0);
+  ASSERT_EQ(chdir("tree"), 0);
+  source_plan p;
+  std::string error;
+  ASSERT_TRUE(plan_from_sources({"."}, p, error)) << error;
+  std::vector<std::string> shown;
+  for (const compile_unit& u : p.units) {
+    shown.push_back(u.shown);
+    EXPECT_EQ(u.args, words({here("-I$D/tree"), "-w"})) << u.shown;
+  }
+  EXPECT_EQ(shown, words({"-omain.c", "in.c", "my file.c", "sub/real.c", "x$(touch pwned).c"}));
+  ASSERT_EQ(p.notes.size(), 3u);
+  EXPECT_EQ(p.notes[0], "f.c: left out: not a regular file");
+  EXPECT_EQ(p.notes[1], here("out.c: left out: a symbolic link to outside $D/tree"));
+}
+
+// Nothing of a hostile database runs, whatever the front end makes of it.
+TEST_F(Database, ProgramRunsNothingItReads) {
+  file("main.c", "int main(void) { return 0; }\n");
+  file("build/compile_commands.json",
+       R"([{"directory": "..", "file": "x$(touch pwned).c", "command": "cc -c x$(touch pwned).c"},
+           {"directory": "../;touch pwned;", "file": "b.c", "command": "cc ;touch pwned; -c b.c"},
+           {"directory": "..", "file": "a.c", "arguments": ["cc", "-DA\u0000", ";touch pwned;#"]},
+           {"directory": "..", "file": "main.c", "arguments": ["cc", "-omain.c", "main.c"]}])");
+  view({"-p", "build", "-T", "json"});
+  for (const char* where : {"pwned", "build/pwned", ";touch pwned;/pwned"})
+    EXPECT_NE(access(where, F_OK), 0) << where;
+  EXPECT_EQ(read_file("main.c"), "int main(void) { return 0; }\n");
+}
 
 const char kTwice[] =
     "tanglet-view: note: 1 name is defined in two places or more, such as helper "
@@ -125,8 +358,8 @@ TEST_F(Build, DirectoryWithANote) {
   const program_run r = view({"-T", "json", "."});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
-            "tanglet-view: note: no compilation database: cflow runs with -I for each folder "
-            "that holds a header; a compilation database (-p DIR) gives a truer graph\n" +
+            "tanglet-view: note: no compilation database: the sources are parsed with -I for each "
+            "folder that holds a header; a compilation database (-p DIR) gives a truer graph\n" +
                 std::string(kTwice));
   std::set<std::string> slow = kFast;
   slow.erase("main@src/main.c -> fast_path@src/util.c");
