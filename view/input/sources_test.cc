@@ -104,7 +104,6 @@ class Scratch : public testing::Test {
 class Build : public Scratch {
  protected:
   void SetUp() override {
-    if (std::system("command -v cflow > /dev/null 2>&1") != 0) GTEST_SKIP() << "no GNU cflow";
     Scratch::SetUp();
     ASSERT_EQ(chdir(kProject.c_str()), 0);  // names in the graph are relative to here
   }
@@ -335,7 +334,7 @@ const std::set<std::string> kFast = {
     "fast_path@src/util.c -> log_message@src/util.c"};
 
 TEST_F(Build, CompilationDatabaseGivesTheHandMadeGraphInAnyNumberOfParts) {
-  // One entry relative, one absolute and with a command line; the first -D wins.
+  // One entry relative, one absolute and with a command line.
   file("compile_commands.json",
        "[{\"directory\": \"" + kProject +
            "\", \"file\": \"src/main.c\", \"arguments\": [\"cc\", \"-DUSE_FAST\", \"-Iinclude\", "
@@ -346,10 +345,7 @@ TEST_F(Build, CompilationDatabaseGivesTheHandMadeGraphInAnyNumberOfParts) {
   for (const char* jobs : {"-j1", "-j2", "-j8"}) {
     const program_run r = view({"-p", dir_, "-T", "json", jobs});
     EXPECT_EQ(r.status, 0) << jobs;
-    EXPECT_EQ(r.err,
-              "tanglet-view: note: -DUSE_FAST=0 (src/util.c) differs from -DUSE_FAST: the first "
-              "is used\n" +
-                  std::string(kTwice));
+    EXPECT_EQ(r.err, kTwice);  // each unit parsed with its own -D
     EXPECT_EQ(calls(r.out), kFast) << jobs;
   }
 }
