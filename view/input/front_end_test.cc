@@ -3,6 +3,8 @@
 // pointers, and what a function's address says of it.
 #include "view/input/front_end.h"
 
+#include "view/input/libclang.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -41,10 +43,13 @@ std::string name_of(const call_graph& g, int32_t id, bool places) {
 class FrontEnd : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (std::string why; !load_libclang(why)) GTEST_SKIP() << why;
     std::snprintf(dir_, sizeof dir_, "/tmp/tanglet-front-XXXXXX");
     ASSERT_NE(mkdtemp(dir_), nullptr);
   }
-  void TearDown() override { std::system(("rm -rf " + std::string(dir_)).c_str()); }
+  void TearDown() override {
+    if (dir_[0] != '\0') std::system(("rm -rf " + std::string(dir_)).c_str());
+  }
 
   // 0, or read_units' status; the graph joined and finished.
   int read(const std::vector<source>& files, call_graph& g, bool direct_only = false) {
@@ -60,7 +65,7 @@ class FrontEnd : public ::testing::Test {
     g.finish();
     return status;
   }
-  char dir_[32];
+  char dir_[32] = "";
 };
 
 std::set<std::string> edges_of(const call_graph& g, bool places) {

@@ -12,6 +12,7 @@
 
 #include "tests/run_program.h"
 #include "view/input/json.h"
+#include "view/input/libclang.h"
 #include "view/input/sources.h"
 
 namespace {
@@ -104,6 +105,7 @@ class Scratch : public testing::Test {
 class Build : public Scratch {
  protected:
   void SetUp() override {
+    if (std::string why; !load_libclang(why)) GTEST_SKIP() << why;
     Scratch::SetUp();
     ASSERT_EQ(chdir(kProject.c_str()), 0);  // names in the graph are relative to here
   }
