@@ -401,6 +401,45 @@ test('the details panel', async (t) => {
   assert.equal(f.stack, '112 bytes (dynamic)');
 });
 
+// No input gives calls through pointers yet: the page's data is given them
+// as write_page_data packs them.
+test('calls through pointers: dashed, told in the details, left out by the toggle', async (t) => {
+  const file = path.join(work, 'pointers.cflow');
+  fs.writeFileSync(file, '1\tmain: <>\n2\t\ta: <>\n3\t\t\tc: <>\n4\t\tb: <>\n');
+  const g = graphOf([file]);
+  const [main, a, b] = ['main', 'a', 'b'].map((f) => idOf(g, f));
+  const k = g.edges.findIndex((e) => e.source === main && e.target === b);
+  const b64 = (bytes) => Buffer.from(bytes).toString('base64');
+  // b: recursive (8), address taken (256), called from outside (512), on a
+  // cycle only through pointers (1024): 1800 as a varint.
+  const facts = b64(g.nodes.flatMap((x, v) => (v === b ? [0x88, 0x0e] : [0])));
+  const page = await open(pageOf('pointers', [file], { facts, throughs: ['struct ops.read'], pointers: b64([k, 0]) }), t);
+  const dash = (s, d) => page.$eval(`.edge[data-source="${s}"][data-target="${d}"]`,
+    (e) => [e.dataset.via || '', getComputedStyle(e).strokeDasharray]);
+  assert.deepEqual(await dash(main, a), ['', 'none']);
+  const [via, dashes] = await dash(main, b);
+  assert.equal(via, 'pointer');
+  assert.notEqual(dashes, 'none');
+  assert.equal(await page.$eval(`#details li:has(button[data-id="${b}"]) .via`, (e) => e.textContent), ' through struct ops.read');
+  assert.equal(await page.$eval(`#details li:has(button[data-id="${a}"])`, (e) => e.querySelector('.via')), null);
+
+  let d = await redraw(page, () => page.click('#pointers'));
+  assert.deepEqual(d.edges.sort(), [`${main}>${a}`, `${a}>${idOf(g, 'c')}`].sort());
+  assert.ok(!d.nodes.some((x) => x.id === b), 'b is reached only through the pointer');
+  assert.match(d.hash, /&direct$/);
+  d = await redraw(page, () => page.click('#pointers'));
+  assert.ok(d.edges.includes(`${main}>${b}`));
+
+  await redraw(page, () => page.click(`#graph .node[data-id="${b}"]`));
+  const f = await page.$$eval('#details dd', (l) => Object.fromEntries(l.map((e) => [e.dataset.field, e.textContent])));
+  assert.equal(f.recursive, 'yes (on a cycle only through pointers)');
+  assert.equal(f.address, 'address taken');
+  assert.equal(f.outside, 'called from outside the program');
+  // A page without them offers no toggle.
+  const plainPage = await open(pageOf('plain', [corpus]), t);
+  assert.equal(await plainPage.$eval('#pointers', (e) => e.parentElement.hidden), true);
+});
+
 test('20,000 functions: packed numbers past one byte (ids, files, lines, signatures, steps back), a search of many hits', async (t) => {
   // 20,000 functions in 300 files, lines up to 2M, 1,000 signatures, each
   // calling one far off.

@@ -3,10 +3,11 @@
 // nodes, attribute values set through the DOM, or a URL checked for its scheme.
 //
 // The URL fragment is the view: #NAME (NAME@FILE:LINE where two functions share
-// a name), then &callers=N, &callees=N, &defined, &files where they differ from
-// the page's first view. The drawing can be read back, as the browser tests do,
-// from #graph[data-centre data-callers data-callees data-nodes data-renders
-// data-cut], .node[data-id data-col data-cut] and .edge[data-source data-target].
+// a name), then &callers=N, &callees=N, &defined, &files, &direct where they
+// differ from the page's first view. The drawing can be read back, as the
+// browser tests do, from #graph[data-centre data-callers data-callees data-nodes
+// data-renders data-cut], .node[data-id data-col data-cut] and
+// .edge[data-source data-target data-via].
 'use strict';
 (function () {
   const SVG = 'http://www.w3.org/2000/svg';
@@ -70,14 +71,15 @@
       const z = next();
       return z % 2 ? -(z + 1) / 2 : z / 2;
     };
-    return { next, signed };
+    return { next, signed, at: () => at };
   }
   const names = data.names || [], files = data.files || [];
   const n = names.length;
   // A node's flags, as the page packs them (4 and 16, target and cut, are
   // never set on the whole graph a page holds).
   const DEFINED = 1, FOCUS = 2, RECURSIVE = 8, LINKED = 32, INDIRECT = 64, STACK = 128;
-  const flags = new Uint8Array(n), fileOf = new Int32Array(n).fill(-1), lineOf = new Int32Array(n);
+  const ADDRESS_TAKEN = 256, CALLED_FROM_OUTSIDE = 512, POINTER_CYCLE = 1024;
+  const flags = new Uint16Array(n), fileOf = new Int32Array(n).fill(-1), lineOf = new Int32Array(n);
   const extra = new Map(); // the rare facts: link, calls through pointers, stack
   const sigOf = new Int32Array(n).fill(-1);
   {
@@ -111,6 +113,8 @@
       name: names[v], defined: d, signature: d ? data.signatures[sigOf[v]] : undefined,
       file: d ? files[fileOf[v]] : undefined, line: d ? lineOf[v] : undefined,
       recursive: (flags[v] & RECURSIVE) !== 0, url: x.url,
+      pointer_cycle: (flags[v] & POINTER_CYCLE) !== 0, address_taken: (flags[v] & ADDRESS_TAKEN) !== 0,
+      called_from_outside: (flags[v] & CALLED_FROM_OUTSIDE) !== 0,
       indirect_calls: x.indirect_calls || 0, stack_bytes: x.stack_bytes === undefined ? -1 : x.stack_bytes,
       stack: x.stack,
     };
@@ -118,8 +122,20 @@
   const m = Number(data.count) || 0;
   const outStart = new Int32Array(n + 1), inStart = new Int32Array(n + 1);
   const outList = new Int32Array(m), inList = new Int32Array(m);
+  // Per entry of the lists, what its call goes through (an index into
+  // data.throughs), -1 for a direct call; and the same per drawn pair.
+  const outVia = new Int32Array(m).fill(-1), inVia = new Int32Array(m).fill(-1);
+  const viaOf = new Map();
+  const throughs = data.throughs || [];
   {
-    const source = new Int32Array(m), target = new Int32Array(m);
+    const source = new Int32Array(m), target = new Int32Array(m), via = new Int32Array(m).fill(-1);
+    if (data.pointers) {
+      const bytes = bytesOf(data.pointers), r = reader(bytes);
+      for (let k = 0; r.at() < bytes.length;) {
+        k += r.next();
+        via[k] = r.next();
+      }
+    }
     const r = reader(bytesOf(data.calls));
     for (let k = 0, s = 0, t = 0; k < m; k++) {
       source[k] = s += r.signed();
@@ -133,10 +149,16 @@
     }
     const o = outStart.slice(0, n), q = inStart.slice(0, n);
     for (let k = 0; k < m; k++) {
+      outVia[o[source[k]]] = inVia[q[target[k]]] = via[k];
       outList[o[source[k]]++] = target[k];
       inList[q[target[k]]++] = source[k];
+      if (via[k] >= 0) viaOf.set(source[k] * n + target[k], via[k]);
     }
   }
+  const viaFor = (start) => (start === outStart ? outVia : inVia);
+  // The j-th entry of an adjacency list is a call through a pointer that
+  // the view leaves out.
+  const off = (start, j) => !state.pointers && viaFor(start)[j] >= 0;
   const outDeg = (v) => outStart[v + 1] - outStart[v];
   const inDeg = (v) => inStart[v + 1] - inStart[v];
   const where = (v) => (isDefined(v) ? files[fileOf[v]] + ':' + lineOf[v] : 'no definition');
@@ -185,6 +207,7 @@
     down: clampDepth(data.callees, 2),
     hideUndef: false,
     byFile: false,
+    pointers: true, // the calls through pointers are walked and drawn
     to: -1, // the path target, or none
   };
   // A hub shows this many callers or callees, then "+M more".
@@ -210,6 +233,7 @@
     if (s.down !== defaults.down) f += '&callees=' + s.down;
     if (s.hideUndef) f += '&defined';
     if (s.byFile) f += '&files';
+    if (!s.pointers) f += '&direct';
     return f;
   }
 
@@ -241,6 +265,7 @@
       else if (k === 'callees') s.down = clampDepth(v, defaults.down);
       else if (k === 'defined') s.hideUndef = true;
       else if (k === 'files') s.byFile = true;
+      else if (k === 'direct') s.pointers = false;
       else if (k === 'to') s.to = pathTarget(v, id);
     }
     return s;
@@ -254,7 +279,7 @@
   // first. kept maps a folded hub to what it shows, and counts the rest.
   function shown(v, start, list, hidden, fold, side, kept) {
     const all = [];
-    for (let j = start[v]; j < start[v + 1]; j++) if (!(hidden && !isDefined(list[j]))) all.push(list[j]);
+    for (let j = start[v]; j < start[v + 1]; j++) if (!(hidden && !isDefined(list[j])) && !off(start, j)) all.push(list[j]);
     if (!fold || all.length <= fold || state.unfolded.has(side + v)) return all;
     const first = all.map((w, i) => [w, i]).sort((a, b) => outDeg(b[0]) - outDeg(a[0]) || a[1] - b[1])
       .slice(0, fold).map((x) => x[0]);
@@ -344,9 +369,9 @@
     const keeps = (k, v, w) => !k.has(v) || k.get(v).set.has(w);
     for (const v of view) {
       if (distF[v] >= 0 && distF[v] < d)
-        for (let j = outStart[v]; j < outStart[v + 1]; j++) if (keeps(keptF, v, outList[j])) add(v, outList[j]);
+        for (let j = outStart[v]; j < outStart[v + 1]; j++) if (keeps(keptF, v, outList[j]) && !off(outStart, j)) add(v, outList[j]);
       if (distB[v] >= 0 && distB[v] < u)
-        for (let j = inStart[v]; j < inStart[v + 1]; j++) if (keeps(keptB, v, inList[j])) add(inList[j], v);
+        for (let j = inStart[v]; j < inStart[v + 1]; j++) if (keeps(keptB, v, inList[j]) && !off(inStart, j)) add(inList[j], v);
     }
     // Columns: callees at their distance to the right, callers to the left; a
     // function that is both stands on the nearer side, the callees' on a tie.
@@ -395,7 +420,7 @@
       const v = queue[i];
       for (let j = start[v]; j < start[v + 1]; j++) {
         const w = list[j];
-        if (dist[w] < 0 && !hidden(w)) {
+        if (dist[w] < 0 && !hidden(w) && !off(start, j)) {
           dist[w] = dist[v] + 1;
           queue.push(w);
         }
@@ -433,7 +458,7 @@
       if (!kept || kept.has(v))
         for (let j = outStart[v]; j < outStart[v + 1]; j++) {
           const w = outList[j];
-          if (on(w) && dFrom[v] + 1 + dTo[w] <= len && (!kept || kept.has(w))) edgesOut.push([v, w]);
+          if (on(w) && dFrom[v] + 1 + dTo[w] <= len && (!kept || kept.has(w)) && !off(outStart, j)) edgesOut.push([v, w]);
         }
     return { length: len, left };
   }
@@ -446,7 +471,7 @@
       let pick = -1;
       for (let j = start[v]; j < start[v + 1]; j++) {
         const w = list[j];
-        if (dv[w] === dv[v] + 1 && dw[w] === dw[v] - 1 && (pick < 0 || kept.has(w))) pick = w;
+        if (dv[w] === dv[v] + 1 && dw[w] === dw[v] - 1 && (pick < 0 || kept.has(w)) && !off(start, j)) pick = w;
       }
       return pick;
     };
@@ -488,7 +513,7 @@
   }
 
   function hasVisible(v, start, list, hidden) {
-    for (let j = start[v]; j < start[v + 1]; j++) if (!(hidden && !isDefined(list[j]))) return true;
+    for (let j = start[v]; j < start[v + 1]; j++) if (!(hidden && !isDefined(list[j])) && !off(start, j)) return true;
     return false;
   }
 
@@ -623,6 +648,8 @@
     const node = fact(v);
     return node.name + '\n' + (node.defined ? node.signature + '\n' : '') + where(v) +
       (node.indirect_calls > 0 ? '\n' + indirectText(node) : '') +
+      (node.address_taken ? '\naddress taken' : '') +
+      (node.called_from_outside ? '\ncalled from outside the program' : '') +
       (node.stack_bytes >= 0 ? '\nstack: ' + stackText(node) : '') +
       (nb.cut.has(v) ? '\n(calls cut: make it the centre to see them)' : '');
   }
@@ -695,14 +722,20 @@
     for (const v of nb.order) edgesOf.set(v, []);
     for (const [a, b] of nb.edges) {
       const ca = nb.col.get(a), cb = nb.col.get(b);
-      const back = cb <= ca;
+      const back = cb <= ca, via = viaOf.get(a * n + b);
       const p = sel('path', {
-        class: back ? 'edge back' : 'edge',
+        class: (back ? 'edge back' : 'edge') + (via === undefined ? '' : ' pointer'),
         d: edgePath(lay.box.get(a), lay.box.get(b), a === b),
         'marker-end': back ? 'url(#arrowback)' : 'url(#arrow)',
         'data-source': a,
         'data-target': b,
       });
+      if (via !== undefined) {
+        p.setAttribute('data-via', 'pointer');
+        const title = sel('title');
+        title.textContent = names[a] + ' calls ' + names[b] + ' ' + throughText(via);
+        p.appendChild(title);
+      }
       edgeLayer.appendChild(p);
       edgesOf.get(a).push(p);
       if (a !== b) edgesOf.get(b).push(p);
@@ -953,14 +986,18 @@
     return b;
   }
 
+  // "through struct ops.read"; the front end may know no more than that.
+  const throughText = (via) => 'through ' + (throughs[via] || 'a pointer');
+
   function fnList(title, start, list, v) {
     const frag = document.createDocumentFragment();
-    const k = start[v + 1] - start[v];
+    const k = start[v + 1] - start[v], via = viaFor(start);
     frag.appendChild(el('h3', null, title + ' (' + k + ')'));
     const ul = el('ul');
     for (let j = start[v]; j < start[v + 1] && j < start[v] + MAX_LIST; j++) {
       const li = el('li');
       li.appendChild(fnButton(list[j]));
+      if (via[j] >= 0) li.appendChild(el('span', { class: 'via' }, ' ' + throughText(via[j])));
       ul.appendChild(li);
     }
     if (k > MAX_LIST) ul.appendChild(el('li', null, 'and ' + (k - MAX_LIST) + ' more'));
@@ -991,7 +1028,11 @@
       row('Defined at', url ? el('a', { href: url, rel: 'noopener noreferrer', target: '_blank' }, loc) : loc, 'where');
     }
     row('Defined', node.defined ? 'yes' : 'no (not in the listed sources)', 'defined');
-    row('Recursive', node.recursive ? 'yes (on a call cycle)' : 'no', 'recursive');
+    row('Recursive', node.pointer_cycle ? 'yes (on a cycle only through pointers)'
+      : node.recursive ? 'yes (on a call cycle)' : 'no', 'recursive');
+    // Told by a compiler's front end only.
+    if (node.address_taken) row('Address', 'address taken', 'address');
+    if (node.called_from_outside) row('Called', 'called from outside the program', 'outside');
     // Told by GCC's call graphs only.
     if (node.indirect_calls > 0) row('Through pointers', indirectText(node), 'indirect');
     if (node.stack_bytes >= 0) row('Stack', stackText(node), 'stack');
@@ -1053,6 +1094,7 @@
     $('callees').value = state.down;
     $('hide-undefined').checked = state.hideUndef;
     $('by-file').checked = state.byFile;
+    $('pointers').checked = state.pointers;
     showTarget();
     $('path-clear').hidden = state.to < 0;
     // The depths do not bound paths.
@@ -1085,6 +1127,13 @@
   });
   $('by-file').addEventListener('change', (ev) => {
     state.byFile = ev.target.checked;
+    replace();
+  });
+  // Only a graph with calls through pointers offers to leave them out.
+  $('pointers').parentElement.hidden = viaOf.size === 0;
+  $('pointers').addEventListener('change', (ev) => {
+    state.pointers = ev.target.checked;
+    state.unfolded = new Set();
     replace();
   });
 

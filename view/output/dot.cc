@@ -205,7 +205,15 @@ void write_dot(const call_graph& g, const graph_view& v, const write_options& o,
     out.put_int(e.caller);
     out.put(" -> n");
     out.put_int(e.callee);
-    out.put(";\n");
+    const int32_t a = v.nodes[e.caller], b = v.nodes[e.callee];
+    if (g.pointer_edge(a, b)) {
+      // A call through a pointer: what it goes through on hover.
+      out.put(" [style=dashed, tooltip=");
+      dot_string s(out);
+      s.raw("through ");
+      s.text(g.through(a, b));
+    }
+    out.put(g.pointer_edge(a, b) ? "];\n" : ";\n");
   }
   dot_folds(v, out);
   out.put("}\n");

@@ -21,12 +21,19 @@ void json_folds(const graph_view& v, out_buffer& out) {
   }
 }
 
-void json_edge(out_buffer& out, bool first, const call_edge& e) {
-  out.write_line(64, [&](auto& w) {
+// An edge without "via" is a direct call, as in graphs made before there
+// were others.
+void json_edge(out_buffer& out, bool first, const call_edge& e, bool pointer = false,
+               std::string_view through = {}) {
+  out.write_line(6 * through.size() + 96, [&](auto& w) {
     w.put(first ? "{\"source\":" : ", {\"source\":");
     w.put_int(e.caller);
     w.put(",\"target\":");
     w.put_int(e.callee);
+    if (pointer) {
+      w.put(",\"via\":\"pointer\",\"through\":");
+      json_string(w, through, false);
+    }
     w.put('}');
   });
 }
@@ -38,7 +45,7 @@ void write_graph(const call_graph& g, const graph_view& v, out_buffer& out) {
     // Each node goes into the buffer in one go: escapes at most six bytes
     // for one, the keys and numbers a bounded few.
     const size_t bound = 6 * (g.name(id).size() + g.signature(id).size() + g.file(id).size()) +
-                         6 * g.stack_kind(id).size() + 240;
+                         6 * g.stack_kind(id).size() + 320;
     out.write_line(bound, [&](auto& w) {
       w.put(k == 0 ? "{\"id\":" : ", {\"id\":");
       w.put_int(static_cast<int32_t>(k));
@@ -57,6 +64,9 @@ void write_graph(const call_graph& g, const graph_view& v, out_buffer& out) {
       if (v.flags[k] & VIEW_FOCUS) w.put(",\"focus\":true");
       if (v.flags[k] & VIEW_TARGET) w.put(",\"target\":true");
       if (g.recursive(id)) w.put(",\"recursive\":true");
+      if (g.pointer_cycle_only(id)) w.put(",\"cycle_through_pointers\":true");
+      if (g.address_taken(id)) w.put(",\"address_taken\":true");
+      if (g.called_from_outside(id)) w.put(",\"called_from_outside\":true");
       if (v.flags[k] & VIEW_CUT) w.put(",\"cut\":true");
       if (g.indirect_calls(id) > 0) {
         w.put(",\"indirect_calls\":");
@@ -73,7 +83,10 @@ void write_graph(const call_graph& g, const graph_view& v, out_buffer& out) {
   }
   json_folds(v, out);
   out.put("],\"edges\":[");
-  for (size_t k = 0; k < v.edges.size(); ++k) json_edge(out, k == 0, v.edges[k]);
+  for (size_t k = 0; k < v.edges.size(); ++k) {
+    const int32_t a = v.nodes[v.edges[k].caller], b = v.nodes[v.edges[k].callee];
+    json_edge(out, k == 0, v.edges[k], g.pointer_edge(a, b), g.through(a, b));
+  }
   for (size_t k = 0; k < v.folds.size(); ++k) {
     // Its callers call the hub; the hub calls its callees.
     const auto box = static_cast<int32_t>(v.nodes.size() + k), hub = v.folds[k].hub;

@@ -1,8 +1,41 @@
 // The list: one line per function, as grep, Vim's quickfix and Emacs'
 // compilation mode read them, nearest the focus first.
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "view/output/shared.h"
+
+namespace {
+
+// The functions that the walk reached only through pointers: every call
+// between one and the view's functions a step nearer the focus goes
+// through one. What they go through, by view id, each text once.
+std::unordered_map<size_t, std::vector<std::string_view>> reached_through(const call_graph& g,
+                                                                          const graph_view& v) {
+  std::unordered_map<size_t, std::vector<std::string_view>> through;
+  if (g.pointer_edges() == 0 || v.distance.size() != v.nodes.size()) return through;
+  std::vector<uint8_t> direct(v.nodes.size(), 0);
+  for (const call_edge& e : v.edges) {
+    const int32_t da = v.distance[e.caller], db = v.distance[e.callee];
+    // A callee a step beyond its caller, or a caller a step beyond its callee.
+    const int32_t far = db > 0 && da == db - 1 ? e.callee : da < 0 && db == da + 1 ? e.caller : -1;
+    if (far < 0 || direct[far]) continue;
+    const int32_t a = v.nodes[e.caller], b = v.nodes[e.callee];
+    if (!g.pointer_edge(a, b)) {
+      direct[far] = 1;
+      through.erase(far);
+      continue;
+    }
+    std::vector<std::string_view>& texts = through[far];
+    if (std::find(texts.begin(), texts.end(), g.through(a, b)) == texts.end())
+      texts.push_back(g.through(a, b));
+  }
+  return through;
+}
+
+}  // namespace
 
 void write_list(const call_graph& g, const graph_view& v, out_buffer& out) {
   const size_t n = v.nodes.size();
@@ -23,11 +56,21 @@ void write_list(const call_graph& g, const graph_view& v, out_buffer& out) {
   for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
   std::vector<size_t> order(n);
   for (size_t k = 0; k < n; ++k) order[start[key(k)]++] = k;
+  const auto through = reached_through(g, v);
   for (const size_t k : order) {
     put_place(out, g, v.nodes[k]);
     if (walked) {
       out.put(v.distance[k] > 0 ? " +" : " ");
       out.put_int(v.distance[k]);
+    }
+    // After the distance, which grep and editors read as the line's end.
+    if (const auto at = through.find(k); at != through.end()) {
+      out.put(" (through ");
+      for (size_t i = 0; i < at->second.size(); ++i) {
+        if (i > 0) out.put(", ");
+        put_plain(out, at->second[i].empty() ? "a pointer" : at->second[i]);
+      }
+      out.put(')');
     }
     out.put('\n');
   }

@@ -148,7 +148,9 @@ void write_mermaid(const call_graph& g, const graph_view& v, const write_options
   for (const call_edge& e : v.edges) {
     out.put("  n");
     out.put_int(e.caller);
-    out.put(" --> n");
+    // A call through a pointer is dotted, as fold links are: Mermaid's
+    // links take no tooltip to say through what.
+    out.put(g.pointer_edge(v.nodes[e.caller], v.nodes[e.callee]) ? " -.-> n" : " --> n");
     out.put_int(e.callee);
     out.put('\n');
   }

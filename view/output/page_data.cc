@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "view/output/json_text.h"
@@ -66,7 +67,11 @@ enum : unsigned {
   PACK_CUT = 16,
   PACK_URL = 32,
   PACK_INDIRECT = 64,
-  PACK_STACK = 128
+  PACK_STACK = 128,
+  // Two bytes of flags: only the functions a front end marks pay for them.
+  PACK_ADDRESS_TAKEN = 256,
+  PACK_CALLED_FROM_OUTSIDE = 512,
+  PACK_POINTER_CYCLE = 1024
 };
 
 // Each signature once: callbacks of one kind share theirs, and signatures
@@ -120,6 +125,9 @@ void pack_nodes(const call_graph& g, const graph_view& v, const write_options& o
     }
     if (g.indirect_calls(id) > 0) flags |= PACK_INDIRECT;
     if (g.stack_bytes(id) >= 0) flags |= PACK_STACK;
+    if (g.address_taken(id)) flags |= PACK_ADDRESS_TAKEN;
+    if (g.called_from_outside(id)) flags |= PACK_CALLED_FROM_OUTSIDE;
+    if (g.pointer_cycle_only(id)) flags |= PACK_POINTER_CYCLE;
     put_varint(bytes, flags);
     if (flags & PACK_DEFINED) {
       if (static_cast<size_t>(file_of[k]) == files.size()) files.push_back(g.file(id));
@@ -148,6 +156,24 @@ void pack_edges(const graph_view& v, std::string& bytes) {
   }
 }
 
+// The calls through pointers, apart, since few are: per one, the step
+// from the last one's index among the calls, and what it goes through
+// (an index into throughs, each text once).
+void pack_pointers(const call_graph& g, const graph_view& v, std::string& bytes,
+                   std::vector<std::string_view>& throughs) {
+  std::unordered_map<std::string_view, uint64_t> index;
+  size_t last = 0;
+  for (size_t k = 0; k < v.edges.size(); ++k) {
+    const int32_t a = v.nodes[v.edges[k].caller], b = v.nodes[v.edges[k].callee];
+    if (!g.pointer_edge(a, b)) continue;
+    const auto [at, added] = index.emplace(g.through(a, b), throughs.size());
+    if (added) throughs.push_back(g.through(a, b));
+    put_varint(bytes, k - last);
+    put_varint(bytes, at->second);
+    last = k;
+  }
+}
+
 }  // namespace
 
 void write_page_data(const call_graph& g, const graph_view& v, const write_options& o,
@@ -172,6 +198,15 @@ void write_page_data(const call_graph& g, const graph_view& v, const write_optio
   put_base64(out, edge_bytes);
   out.put("\",\"count\":");
   put_int64(out, static_cast<int64_t>(v.edges.size()));
+  std::string pointer_bytes;
+  std::vector<std::string_view> throughs;
+  pack_pointers(g, v, pointer_bytes, throughs);
+  if (!throughs.empty()) {
+    put_strings(out, ",\"throughs\":", throughs.size(), [&](size_t k) { return throughs[k]; });
+    out.put(",\"pointers\":\"");
+    put_base64(out, pointer_bytes);
+    out.put('"');
+  }
   if (o.callers >= 0) {
     out.put(",\"callers\":");
     put_int64(out, o.callers);

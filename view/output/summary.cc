@@ -4,6 +4,7 @@
 // of calls as deep as the graph is large does not overflow the stack.
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "view/output/shared.h"
@@ -117,7 +118,11 @@ void put_counts(out_buffer& out, const call_graph& g, const graph_view& v) {
     files += file[f] == 0;
     file[f] = 1;
   }
-  for (const call_edge& e : v.edges) self += e.caller == e.callee;
+  size_t pointer = 0;
+  for (const call_edge& e : v.edges) {
+    self += e.caller == e.callee;
+    pointer += g.pointer_edge(v.nodes[e.caller], v.nodes[e.callee]);
+  }
   out.put("functions: ");
   put_count(out, v.nodes.size());
   out.put(" (");
@@ -128,6 +133,13 @@ void put_counts(out_buffer& out, const call_graph& g, const graph_view& v) {
   put_count(out, files);
   out.put(files == 1 ? " file\ncalls: " : " files\ncalls: ");
   put_count(out, v.edges.size());
+  if (pointer != 0) {
+    out.put(" (");
+    put_count(out, v.edges.size() - pointer);
+    out.put(" direct, ");
+    put_count(out, pointer);
+    out.put(" through pointers)");
+  }
   out.put(", ");
   put_count(out, self);
   out.put(self == 1 ? " function calls itself\n" : " functions call themselves\n");
@@ -138,21 +150,35 @@ bool by_name(const call_graph& g, const graph_view& v, int32_t a, int32_t b) {
   return c != 0 ? c < 0 : a < b;
 }
 
+// The first kRoots of names by name, then how many more, under title.
+void put_sorted(out_buffer& out, const call_graph& g, const graph_view& v,
+                std::vector<int32_t> names, const char* title) {
+  const size_t total = names.size(), shown = std::min(total, kRoots);
+  std::partial_sort(names.begin(), names.begin() + shown, names.end(),
+                    [&](int32_t a, int32_t b) { return by_name(g, v, a, b); });
+  names.resize(shown);
+  out.put(title);
+  put_count(out, total);
+  out.put('\n');
+  put_names(out, g, v, names, total, "  ");
+}
+
+// Code outside the program calls these (a qsort comparison, a signal
+// handler): they are no roots of its own calls, nor dead.
 void put_roots(out_buffer& out, const call_graph& g, const graph_view& v, const adjacency& in) {
-  std::vector<int32_t> roots;
+  std::vector<int32_t> roots, outside;
   for (int32_t k = 0; k < static_cast<int32_t>(v.nodes.size()); ++k) {
+    if (g.called_from_outside(v.nodes[k])) {
+      outside.push_back(k);
+      continue;
+    }
     bool called = false;
     for (const int32_t* c = in.from(k); c != in.end(k); ++c) called = called || *c != k;
     if (!called) roots.push_back(k);
   }
-  const size_t total = roots.size(), shown = std::min(total, kRoots);
-  std::partial_sort(roots.begin(), roots.begin() + shown, roots.end(),
-                    [&](int32_t a, int32_t b) { return by_name(g, v, a, b); });
-  roots.resize(shown);
-  out.put("\nroots, the functions nobody else calls: ");
-  put_count(out, total);
-  out.put('\n');
-  put_names(out, g, v, roots, total, "  ");
+  put_sorted(out, g, v, std::move(roots), "\nroots, the functions nobody else calls: ");
+  if (!outside.empty())
+    put_sorted(out, g, v, std::move(outside), "called from outside the program: ");
 }
 
 // The kTop functions with the most calls one way, most first, then by name.
@@ -181,12 +207,18 @@ void put_cycles(out_buffer& out, const call_graph& g, const graph_view& v,
                 const std::vector<int32_t>& component, int32_t count) {
   std::vector<size_t> size(count, 0);
   for (const int32_t c : component) ++size[c];
+  // A cycle closed only by calls through pointers has no function on a
+  // cycle of direct calls.
+  std::vector<uint8_t> direct(count, 0);
+  for (size_t k = 0; k < component.size(); ++k)
+    direct[component[k]] |= !g.pointer_cycle_only(v.nodes[k]);
   std::vector<int32_t> cycles;
-  size_t in_cycles = 0;
+  size_t in_cycles = 0, pointers_only = 0;
   for (int32_t c = 0; c < count; ++c) {
     if (size[c] < 2) continue;
     cycles.push_back(c);
     in_cycles += size[c];
+    pointers_only += !direct[c];
   }
   // Names only for the cycles: most components are one function each, and a
   // list for every one cost more than the rest of the summary.
@@ -205,12 +237,18 @@ void put_cycles(out_buffer& out, const call_graph& g, const graph_view& v,
   put_count(out, cycles.size());
   out.put(" (");
   put_count(out, in_cycles);
-  out.put(" functions)\n");
+  out.put(" functions)");
+  if (pointers_only != 0) {
+    out.put(", ");
+    put_count(out, pointers_only);
+    out.put(" only through pointers");
+  }
+  out.put('\n');
   for (size_t i = 0; i < cycles.size() && i < kTop; ++i) {
     const int32_t c = cycles[i];
     out.put("  ");
     put_count(out, size[c]);
-    out.put(" functions:\n");
+    out.put(direct[c] ? " functions:\n" : " functions, only through pointers:\n");
     members(c).resize(std::min(members(c).size(), kCycleNames));
     put_names(out, g, v, members(c), size[c], "    ");
   }
@@ -325,12 +363,19 @@ void put_from_starts(out_buffer& out, const call_graph& g, const graph_view& v,
     put_place(out, g, v.nodes[k]);
     out.put('\n');
   }
+  // What code outside the program calls is live, and so is what it calls.
+  const size_t own = starts.size();
+  for (int32_t k = 0; k < static_cast<int32_t>(v.nodes.size()); ++k) {
+    if (g.called_from_outside(v.nodes[k])) starts.push_back(k);
+  }
   const std::vector<int32_t> dead = not_reached(g, v, calls, starts);
   out.put("\ndead-code candidates, defined and called by nothing that ");
   out.put(from);
-  out.put(" reaches: ");
+  out.put(starts.size() > own ? " or a function called from outside reaches: " : " reaches: ");
   put_count(out, dead.size());
-  if (!dead.empty())
+  // Without calls through pointers in the graph, cflow's or --direct, a
+  // callback looks dead.
+  if (!dead.empty() && g.pointer_edges() == 0)
     out.put("\n(calls through pointers are not seen: a function called only so is listed)");
   out.put('\n');
   for (const int32_t k : dead) {

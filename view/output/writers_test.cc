@@ -39,10 +39,48 @@ std::string write_graph(const call_graph& g, int format, const write_options& w,
   return text;
 }
 
+// The listing's graph with what a front end adds, one fact a line:
+// "a>b:TEXT", a's call of b goes through TEXT; "f*" f's address is taken;
+// "f!" code outside the program calls f.
+void add_pointer_facts(const char* listing, const char* facts, call_graph& g) {
+  call_graph read;
+  EXPECT_TRUE(build_graph(listing, read));
+  for (int32_t id = 0; id < static_cast<int32_t>(read.size()); ++id) {
+    if (read.defined(id))
+      g.add_defined(read.name(id), read.signature(id), read.file(id), read.line(id));
+    else
+      g.add_undefined(read.name(id));
+  }
+  for (const call_edge& e : read.edges()) g.add_edge(e.caller, e.callee);
+  auto id = [&](std::string_view name) {
+    for (int32_t k = 0; k < static_cast<int32_t>(read.size()); ++k)
+      if (read.name(k) == name) return k;
+    ADD_FAILURE() << name;
+    return 0;
+  };
+  std::string_view rest = facts;
+  while (!rest.empty()) {
+    const std::string_view fact = rest.substr(0, rest.find('\n'));
+    rest.remove_prefix(std::min(rest.size(), fact.size() + 1));
+    if (const size_t to = fact.find('>'), colon = fact.find(':'); to != std::string_view::npos)
+      g.set_through(id(fact.substr(0, to)), id(fact.substr(to + 1, colon - to - 1)),
+                    fact.substr(colon + 1));
+    else
+      g.mark(id(fact.substr(0, fact.find_first_of("*!"))),
+             (fact.find('*') != std::string_view::npos ? call_graph::ADDRESS_TAKEN : 0) |
+                 (fact.find('!') != std::string_view::npos ? call_graph::CALLED_FROM_OUTSIDE : 0));
+  }
+  g.finish();
+}
+
 std::string write(const char* listing, int format, const write_options& w = {},
-                  std::vector<std::string> focus = {"main"}, size_t fold = 12) {
+                  std::vector<std::string> focus = {"main"}, size_t fold = 12,
+                  const char* pointers = nullptr) {
   call_graph g;
-  EXPECT_TRUE(build_graph(listing, g));
+  if (pointers)
+    add_pointer_facts(listing, pointers, g);
+  else
+    EXPECT_TRUE(build_graph(listing, g));
   selection_options o;
   o.focus = focus;
   o.callees = 3;  // deeper than the default, to show distances
@@ -58,11 +96,31 @@ const char kMutual[] =
     "4\t\t\t\ta: 2\n"
     "5\t\t\t\tc: <>\n";
 
+// main calls a, and b through a pointer; a calls c through one, b calls c
+// and d, and d calls b back through one; code outside the program calls
+// cmp, which calls a through a pointer, and h.
+const char kPointers[] =
+    "1\tmain: int (void), <m.c 1>\n"
+    "2\t\ta: int (void), <m.c 2>\n"
+    "3\t\t\tc: int (void), <m.c 4>\n"
+    "4\t\tb: int (void), <m.c 3>\n"
+    "5\t\t\tc: 3\n"
+    "6\t\t\td: int (void), <m.c 5>\n"
+    "7\t\t\t\tb: 4\n"
+    "8\tcmp: int (void), <m.c 6>\n"
+    "9\t\ta: 2\n"
+    "10\t\th: int (void), <m.c 7>\n"
+    "11\tdead: int (void), <m.c 8>\n";
+const char kPointerFacts[] =
+    "main>b:struct ops.read\na>c:struct \"o\".f<\nd>b:struct ops.next\n"
+    "cmp>a:void (*)(void)\ncmp*!\nb*";
+
 TEST(Writers, ListLinesExactly) {
   struct list_case {
     const char* listing;
     std::vector<std::string> focus;
     const char* lines;
+    const char* pointers = nullptr;
   } const cases[] = {
       // The focus, then by distance, callers first; b, as near both ways, a caller.
       {kMutual, {"a"}, "m.c:2: a 0\nm.c:1: main -1\nm.c:3: b -1\nc: no definition +2\n"},
@@ -71,10 +129,22 @@ TEST(Writers, ListLinesExactly) {
       {kMutual, {}, "m.c:1: main 0\nm.c:2: a +1\nm.c:3: b +2\nc: no definition +3\n"},
       // Nothing that a terminal would take as its own.
       {"1\tx\x1b[2J\xff: int (void), <d\x01.c 4>\n", {}, "d\\x01.c:4: x\\x1b[2J\xef\xbf\xbd 0\n"},
+      // Reached only through pointers, either way: marked after the
+      // distance; c, also called directly from b, is not.
+      {kPointers,
+       {"main"},
+       "m.c:1: main 0\nm.c:2: a +1\nm.c:3: b +1 (through struct ops.read)\nm.c:4: c +2\nm.c:5: d "
+       "+2\n",
+       kPointerFacts},
+      {kPointers,
+       {"a"},
+       "m.c:2: a 0\nm.c:1: main -1\nm.c:6: cmp -1 (through void (*)(void))\nm.c:4: c +1 (through "
+       "struct \"o\".f<)\n",
+       kPointerFacts},
   };
   for (const list_case& c : cases) {
     SCOPED_TRACE(c.lines);
-    EXPECT_EQ(write(c.listing, LIST, {}, c.focus), c.lines);
+    EXPECT_EQ(write(c.listing, LIST, {}, c.focus, 12, c.pointers), c.lines);
   }
 }
 
@@ -86,6 +156,7 @@ TEST(Writers, SummaryParts) {
     std::string listing;
     std::vector<std::string> focus;
     std::vector<std::string> parts;
+    const char* pointers = nullptr;
   } const cases[] = {
       // The cycle a, b, d, e is one step of the chain, which enters it at a
       // and leaves it from b: main a b d e is longer, and not found.
@@ -116,9 +187,19 @@ TEST(Writers, SummaryParts) {
        {},
        {"nobody else calls: 23\n  main, r0, r1, r10, r11, r12, r13, r14, r15, r16, "
         "r17, r18, r19, r2, r20,\n  r21, r3, r4, r5, r6, and 3 more\n"}},
+      // cmp, called from outside, is no root, and keeps h alive; dead has
+      // no caveat, calls through pointers being seen.
+      {kPointers,
+       {},
+       {"calls: 8 (4 direct, 4 through pointers), 0 functions",
+        "nobody else calls: 2\n  dead, main\ncalled from outside the program: 1\n  cmp\n",
+        "round: 1 (2 functions), 1 only through pointers\n  2 functions, only through "
+        "pointers:\n    b, d\n",
+        "main or a function called from outside reaches: 1\n  m.c:8: dead\n"},
+       kPointerFacts},
   };
   for (const summary_case& c : cases) {
-    const std::string text = write(c.listing.c_str(), SUMMARY, {}, c.focus);
+    const std::string text = write(c.listing.c_str(), SUMMARY, {}, c.focus, 12, c.pointers);
     for (const std::string& part : c.parts)
       EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   }
@@ -292,6 +373,41 @@ TEST(Writers, GccFacts) {
         "\"line\":1,\"indirect_calls\":2,\"stack_bytes\":16,\"stack\":\"st\\\"a<tic\"}",
         "\"line\":2}"})
     EXPECT_NE(text.find(written), std::string::npos) << written << "\n" << text;
+}
+
+// Calls through pointers and the functions' address facts, in each format;
+// direct calls as they always were.
+TEST(Writers, CallsThroughPointers) {
+  const struct {
+    const char* focus;
+    int format;
+    const char* written;
+  } cases[] = {
+      {"main", DOT,
+       "  n0 -> n1;\n  n1 -> n2 [style=dashed, tooltip=\"through struct \\\"o\\\".f<\"];\n"
+       "  n0 -> n3 [style=dashed, tooltip=\"through struct ops.read\"];\n  n3 -> n2;\n"},
+      {"main", JSON,
+       "\"edges\":[{\"source\":0,\"target\":1}, {\"source\":1,\"target\":2,\"via\":\"pointer\","
+       "\"through\":\"struct \\\"o\\\".f<\"}, {\"source\":0,\"target\":3,\"via\":\"pointer\","
+       "\"through\":\"struct ops.read\"}, {\"source\":3,\"target\":2}"},
+      {"main", JSON,
+       "\"line\":3,\"recursive\":true,\"cycle_through_pointers\":true,\"address_taken\":true}"},
+      {"cmp", JSON,
+       "\"line\":6,\"focus\":true,\"address_taken\":true,\"called_from_outside\":true}"},
+      {"main", MERMAID, "  n0 --> n1\n  n1 -.-> n2\n  n0 -.-> n3\n  n3 --> n2\n"},
+      // b's flags 1289 and cmp's 769 in two bytes; the pointer calls 1, 2,
+      // 5 and 6 as steps, each with its text's index.
+      {"main", HTML,
+       "\"facts\":\"AwABAAEAAgEBAAQBiQoAAwGJCAAFAYEGAAYBAQAHAQEACAE=\",\"calls\":"
+       "\"AAICAgECBgEABAIBAgMACg==\","
+       "\"count\":8,\"throughs\":[\"struct \\\"o\\\".f\\u003c\",\"struct ops.read\","
+       "\"struct ops.next\",\"void (*)(void)\"],\"pointers\":\"AQABAQMCAQM=\"}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    const std::string text = write(kPointers, c.format, {}, {c.focus}, 12, kPointerFacts);
+    EXPECT_NE(text.find(c.written), std::string::npos) << text;
+  }
 }
 
 TEST(Writers, DotSplitsLongStrings) {
