@@ -440,10 +440,29 @@ void unit_walk::assignment(CXCursor c, const std::vector<CXCursor>& kids) {
   store(atoms, slot);
 }
 
+// The function a call names, through parentheses and * as in (cmp)(a, b)
+// or (*f)(x): a direct call; null for a call through a pointer.
+CXCursor named_function(CXCursor c) {
+  for (;;) {
+    const CXCursorKind k = kind(c);
+    if (k == CXCursor_DeclRefExpr) {
+      const CXCursor decl = clang_getCursorReferenced(c);
+      return kind(decl) == CXCursor_FunctionDecl ? decl : clang_getNullCursor();
+    }
+    if (k != CXCursor_UnexposedExpr && k != CXCursor_ParenExpr && k != CXCursor_UnaryOperator &&
+        k != CXCursor_CStyleCastExpr)
+      return clang_getNullCursor();
+    const std::vector<CXCursor> kids = children(c);
+    if (kids.empty() || !is_expression(kids.back())) return clang_getNullCursor();
+    c = kids.back();
+  }
+}
+
 void unit_walk::call(CXCursor c, const std::vector<CXCursor>& kids) {
-  const CXCursor callee = clang_getCursorReferenced(c);
   if (kids.empty()) return;
-  if (kind(callee) != CXCursor_FunctionDecl) {
+  CXCursor callee = clang_getCursorReferenced(c);
+  if (kind(callee) != CXCursor_FunctionDecl) callee = named_function(kids[0]);
+  if (clang_Cursor_isNull(callee)) {
     indirect_call(kids[0]);
     code(kids[0]);
     for (size_t k = 1; k < kids.size(); ++k) code(kids[k]);

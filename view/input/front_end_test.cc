@@ -3,8 +3,6 @@
 // pointers, and what a function's address says of it.
 #include "view/input/front_end.h"
 
-#include "view/input/libclang.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +12,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "view/input/libclang.h"
 
 namespace {
 
@@ -107,15 +107,15 @@ const program_case kCases[] = {
       {"b.c", "#include \"h.h\"\nint b(int x) { return sq(x) + 1; }\n"}},
      {"a@a.c -> sq@h.h", "b@b.c -> sq@h.h"},
      {}},
-    {"calls inside macros count; arms a constant rules out do not",
+    {"calls inside macros and through (name) count; arms a constant rules out do not",
      {{"m.c",
        "void log_it(int); void dead1(void); void dead2(void); int dead3(void);\n"
-       "int dead4(void); int live(void); void dead5(void);\n"
+       "int dead4(void); int live(void); void dead5(void); int cmp(int, int);\n"
        "#define LOG(x) log_it(x)\n#define pledge(a, b) (0)\n"
        "int f(int x) {\n  LOG(x);\n  if (0) dead1();\n  if (x && 0) dead2();\n"
        "  int y = 1 || dead3();\n  int z = 0 ? dead4() : live();\n"
-       "  if (pledge(\"stdio\", 0) != 0) dead5();\n  return y + z;\n}\n"}},
-     {"f -> log_it", "f -> live"},
+       "  if (pledge(\"stdio\", 0) != 0) dead5();\n  return (cmp)(y, z);\n}\n"}},
+     {"f -> log_it", "f -> live", "f -> cmp"},
      {}},
     {"a K&R definition with a prototyped function-pointer parameter",
      {{"k.c",
