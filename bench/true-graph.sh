@@ -18,15 +18,18 @@
 # name and the base name of the file, so that two statics of one name stay
 # two and a static inline in a header is one whichever unit emitted it.
 # Only then: GCC places a function that a header declares at the header.
-# Indirect calls are not pairs.
+# Indirect calls are not pairs of the compiler's graph: all its pairs are
+# direct calls. Where the graph read marks calls through pointers (an edge
+# with "via": "pointer" in its JSON; one without "via" is a direct call),
+# its direct calls alone are measured too, against the same pairs.
 #
 # Options:
 #   --units=FILE   only the units listed in FILE (source paths relative to
 #                  TREE, one a line) are the program: functions defined in
 #                  other .c files (test programs, generators, archive
-#                  members the link left out) are dropped from both graphs. To list the linked units, relink with
-#                  CC='gcc -Wl,-Map=FILE.map' and take the map's objects and
-#                  archive members back to their sources.
+#                  members the link left out) are dropped from both graphs.
+#                  bench/linked-units.sh TREE PROGRAM lists the linked units
+#                  from a linker map.
 #   --guess=FILE   cflow's graph from FILE instead of -p: a listing
 #                  tanglet-view reads, or its JSON (ending .json)
 #   --truth=ci     read the .ci files of the database's units here, not
@@ -69,13 +72,21 @@ python3 - "$work/truth" "$work/guess.json" "$tree" "$units" "$show" "$json" << '
 import json, os, re, sys
 truth_at, guess_at, tree, units_at, show, as_json = sys.argv[1:]
 
-def from_json(path):
-    """Pairs and defined functions of a tanglet-view -T json graph."""
+pointer = set()  # the guess's pairs that are calls through pointers alone
+
+def from_json(path, marks=None):
+    """Pairs and defined functions of a tanglet-view -T json graph; the
+    pairs of its edges through pointers go to marks."""
     g = json.load(open(path))
     key = {n['id']: (n['name'], os.path.basename(n['file'])) for n in g['nodes'] if n['defined']}
-    pairs = {(key[e['source']], key[e['target']]) for e in g['edges']
-             if e['source'] in key and e['target'] in key}
-    return pairs, set(key.values())
+    pairs, through = set(), set()
+    for e in g['edges']:
+        if e['source'] in key and e['target'] in key:
+            pair = (key[e['source']], key[e['target']])
+            (through if e.get('via', 'direct') != 'direct' else pairs).add(pair)
+    if marks is not None:
+        marks.update(through - pairs)  # a pair also called directly is direct
+    return pairs | through, set(key.values())
 
 NODE = re.compile(r'^node: \{ title: "([^"]*)" label: "([^"\\]*)\\n([^"]*?):\d+:\d+')
 EDGE = re.compile(r'^edge: \{ sourcename: "([^"]*)" targetname: "([^"]*)"')
@@ -122,7 +133,8 @@ if truth_at.endswith('.json'):
     truth, defined = from_json(truth_at)
 else:
     truth, defined = from_ci([ci_of(e) for e in db if into(e) and os.path.exists(ci_of(e))])
-guess, guess_defined = from_json(guess_at)
+guess, guess_defined = from_json(guess_at, pointer)
+marked = bool(pointer)
 if units_at:
     # What the units that the program does not link define, by their .ci
     # files: GCC may place a function at a header that declares it.
@@ -134,6 +146,7 @@ if units_at:
     keep = lambda f: not other(f[1]) and f not in out
     truth = {p for p in truth if keep(p[0]) and keep(p[1])}
     guess = {p for p in guess if keep(p[0]) and keep(p[1])}
+    pointer = {p for p in pointer if keep(p[0]) and keep(p[1])}
     defined, guess_defined = set(filter(keep, defined)), set(filter(keep, guess_defined))
 
 
@@ -147,18 +160,35 @@ shared = names(defined) | names(guess_defined)
 plain = lambda f: f if f[0] in shared else (f[0], '')
 truth = {(plain(s), plain(t)) for s, t in truth}
 guess = {(plain(s), plain(t)) for s, t in guess}
+pointer = {(plain(s), plain(t)) for s, t in pointer}
+direct = guess - pointer
 defined = {plain(f) for f in defined}
 hit = truth & guess
 recall = 100.0 * len(hit) / max(len(truth), 1)
 precision = 100.0 * len(hit) / max(len(guess), 1)
+figures = {'pairs': len(truth), 'found': len(guess), 'common': len(hit),
+           'recall': round(recall, 1), 'precision': round(precision, 1)}
+if marked:
+    # Direct calls alone; the pairs through pointers are not the compiler's.
+    direct_hit = truth & direct
+    figures.update({'direct_found': len(direct), 'direct_common': len(direct_hit),
+                    'direct_recall': round(100.0 * len(direct_hit) / max(len(truth), 1), 1),
+                    'direct_precision': round(100.0 * len(direct_hit) / max(len(direct), 1), 1),
+                    'pointer_found': len(pointer), 'pointer_direct': len(pointer & truth)})
 if as_json == '1':
-    print(json.dumps({'pairs': len(truth), 'found': len(guess), 'common': len(hit),
-                      'recall': round(recall, 1), 'precision': round(precision, 1)}))
+    print(json.dumps(figures))
 else:
     print(f'pairs {len(truth)}  found {len(guess)}  common {len(hit)}  '
           f'recall {recall:.1f}%  precision {precision:.1f}%')
+    if marked:
+        f = figures
+        print(f"direct: found {f['direct_found']}  common {f['direct_common']}  "
+              f"recall {f['direct_recall']:.1f}%  precision {f['direct_precision']:.1f}%  "
+              f"(through pointers: {f['pointer_found']} more pairs, "
+              f"{f['pointer_direct']} of them direct calls for the compiler)")
 name = lambda f: f'{f[0]}@{f[1]}' if f[1] else f[0]
-for title, rest in (('missed', truth - guess), ('extra', guess - truth)):
+# With calls through pointers marked, the extra pairs are direct calls only.
+for title, rest in (('missed', truth - guess), ('extra', (direct if marked else guess) - truth)):
     for s, t in sorted(rest)[:int(show)]:
         print(f'{title}\t{name(s)} -> {name(t)}' + ('' if t in defined else '\t(callee not compiled)'))
 EOF
