@@ -353,6 +353,8 @@ for name in os.listdir(raw):
         continue  # another program of the tree
     processes += 1
     for line in lines[1:]:
+        if line.startswith('#'):
+            continue
         caller, _, callee = line.partition(' ')
         to = at(int(callee, 16))
         by = ('-', '-') if caller == '-' else at(int(caller, 16) - 1)

@@ -24,6 +24,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #define HOOK __attribute__((no_instrument_function))
@@ -34,6 +35,8 @@ static struct {
 } seen[SLOTS];
 static unsigned used;
 static int enabled, fd = -1;
+static dev_t file_dev; /* the file fd was opened on */
+static ino_t file_ino;
 static uintptr_t base, low, high; /* the program's load address and text */
 static char dir[4096], name[256];
 
@@ -59,10 +62,25 @@ HOOK static void open_file(void) {
     enabled = 0;
     return;
   }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    enabled = 0;
+    return;
+  }
+  file_dev = st.st_dev, file_ino = st.st_ino;
+  if (st.st_size > 0) return; /* opened again: the head is there */
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   exe[n > 0 ? n : 0] = '\0';
   const int k = snprintf(head, sizeof head, "# exe %s\n", exe);
   if (write(fd, head, (size_t)k) < 0) enabled = 0;
+}
+
+/* A program may close every descriptor it did not open (before an exec,
+ * say), and the number may then be another file's: ours is checked before
+ * each write, and opened again when it is gone, leaving the other alone. */
+HOOK static int still_ours(void) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && st.st_dev == file_dev && st.st_ino == file_ino;
 }
 
 /* A child has its own file; what the parent saw before the fork is in the
@@ -105,6 +123,7 @@ HOOK void __cyg_profile_func_enter(void* fn, void* site) {
       break;
     }
   }
+  if (fd >= 0 && !still_ours()) fd = -1;
   if (fd < 0) open_file();
   if (fd < 0) return;
   char line[64];
