@@ -33,7 +33,10 @@
 #   --guess=FILE   cflow's graph from FILE instead of -p: a listing
 #                  tanglet-view reads, or its JSON (ending .json)
 #   --truth=ci     read the .ci files of the database's units here, not
-#                  with tanglet-view --ci
+#                  with tanglet-view --ci; with --units, only the linked
+#                  units' (tanglet-view --ci reads them all: a unit left out
+#                  of the link that defines a name the program defines too,
+#                  gnulib's xalloc_die beside gzip's, makes it a namesake)
 #   --show=N       print up to N missed and N extra pairs
 #   --json         one JSON line of figures instead of text
 set -euo pipefail
