@@ -78,6 +78,9 @@ bool reads_variable(CXCursor c) {
   return false;
 }
 
+bool is_largest(CXCursor c, CXType type);
+int range_truth(const std::string& op, const std::vector<CXCursor>& kids);
+
 struct atom {
   int32_t function = -1;  // a function's address, or
   std::string slot;       // what a slot holds
@@ -98,7 +101,7 @@ class unit_walk {
   void indirect_call(CXCursor callee);
   void arms(const std::vector<CXCursor>& kids);
   void assignment(CXCursor c, const std::vector<CXCursor>& kids);
-  int logical(CXCursor op, const std::vector<CXCursor>& kids);
+  std::string operator_of(CXCursor op, const std::vector<CXCursor>& kids);
   int truth(CXCursor c);
   void initialize(CXCursor init, CXType type, const std::string& slot);
   void value_of(CXCursor c, std::vector<atom>& atoms);
@@ -341,31 +344,64 @@ int unit_walk::truth(CXCursor c) {
   if (kind(c) == CXCursor_ParenExpr || kind(c) == CXCursor_UnexposedExpr)
     return kids.size() == 1 ? truth(kids[0]) : -1;
   if (kind(c) != CXCursor_BinaryOperator || kids.size() != 2) return -1;
+  const std::string op = operator_of(c, kids);
+  if (op != "&&" && op != "||") return range_truth(op, kids);
   // x && 0 is false, x || 1 true, whatever x is.
-  const int op = logical(c, kids);
-  if (op == 0) return -1;
   const int a = truth(kids[0]), b = truth(kids[1]);
-  if (op == '&') return a == 0 || b == 0 ? 0 : (a == 1 && b == 1 ? 1 : -1);
+  if (op == "&&") return a == 0 || b == 0 ? 0 : (a == 1 && b == 1 ? 1 : -1);
   return a == 1 || b == 1 ? 1 : (a == 0 && b == 0 ? 0 : -1);
 }
 
-// libclang 14 cannot tell a binary operator's kind: the token between the
-// operands does. '&' for &&, '|' for ||, 0 for any other.
-int unit_walk::logical(CXCursor op, const std::vector<CXCursor>& kids) {
+// libclang 14 cannot tell a binary operator's kind: the first operator
+// token between the operands does ("&&", "<=", ...; empty if none).
+std::string unit_walk::operator_of(CXCursor op, const std::vector<CXCursor>& kids) {
   const CXTranslationUnit tu = clang_Cursor_getTranslationUnit(op);
-  const CXSourceRange between = clang_getRange(clang_getRangeEnd(clang_getCursorExtent(kids[0])),
-                                               clang_getRangeStart(clang_getCursorExtent(kids[1])));
+  // Operands that end or start inside a macro (x == BINARY && translate_eol)
+  // are read where the macro is used.
+  auto used_at = [tu](CXSourceLocation at) {
+    CXFile file;
+    unsigned line, column;
+    clang_getExpansionLocation(at, &file, &line, &column, nullptr);
+    return clang_getLocation(tu, file, line, column);
+  };
+  const CXSourceRange between =
+      clang_getRange(used_at(clang_getRangeEnd(clang_getCursorExtent(kids[0]))),
+                     used_at(clang_getRangeStart(clang_getCursorExtent(kids[1]))));
   CXToken* tokens = nullptr;
   unsigned n = 0;
   clang_tokenize(tu, between, &tokens, &n);
-  int found = 0;
-  for (unsigned k = 0; k < n && found == 0; ++k) {
-    const std::string t = take(clang_getTokenSpelling(tu, tokens[k]));
-    if (t == "&&") found = '&';
-    if (t == "||") found = '|';
+  std::string found;
+  for (unsigned k = 0; k < n && found.empty(); ++k) {
+    if (clang_getTokenKind(tokens[k]) != CXToken_Punctuation) continue;
+    std::string t = take(clang_getTokenSpelling(tu, tokens[k]));
+    if (t != "(" && t != ")") found = std::move(t);
   }
   if (tokens != nullptr) clang_disposeTokens(tu, tokens, n);
   return found;
+}
+
+// Whether c is the largest value of an unsigned type: GCC folds x <= MAX,
+// as gnulib's allocators test it (s <= SIZE_MAX), by the type's range.
+bool is_largest(CXCursor c, CXType type) {
+  type = clang_getCanonicalType(type);
+  if (type.kind != CXType_UChar && type.kind != CXType_UShort && type.kind != CXType_UInt &&
+      type.kind != CXType_ULong && type.kind != CXType_ULongLong)
+    return false;
+  const long long size = clang_Type_getSizeOf(type);
+  if (size <= 0 || size > 8 || reads_variable(c)) return false;
+  const unsigned long long largest = size == 8 ? ~0ull : (1ull << (8 * size)) - 1;
+  CXEvalResult r = clang_Cursor_Evaluate(c);
+  if (r == nullptr) return false;
+  const bool is =
+      clang_EvalResult_getKind(r) == CXEval_Int && clang_EvalResult_getAsUnsigned(r) == largest;
+  clang_EvalResult_dispose(r);
+  return is;
+}
+
+int range_truth(const std::string& op, const std::vector<CXCursor>& kids) {
+  if (is_largest(kids[1], clang_getCursorType(kids[0]))) return op == "<=" ? 1 : op == ">" ? 0 : -1;
+  if (is_largest(kids[0], clang_getCursorType(kids[1]))) return op == ">=" ? 1 : op == "<" ? 0 : -1;
+  return -1;
 }
 
 // The calls a piece of code makes, the addresses it takes and where they go.
@@ -408,8 +444,8 @@ void unit_walk::code(CXCursor c) {
         // 0 && f() and 1 || f() never call f. The operator is read only
         // when the left is constant: reading it costs a tokenizing.
         const int first = truth(kids[0]);
-        const int op = first >= 0 ? logical(c, kids) : 0;
-        if ((op == '&' && first == 0) || (op == '|' && first == 1)) {
+        const std::string op = first >= 0 ? operator_of(c, kids) : std::string();
+        if ((op == "&&" && first == 0) || (op == "||" && first == 1)) {
           code(kids[0]);
           return;
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -117,6 +118,14 @@ const program_case kCases[] = {
        "  if (pledge(\"stdio\", 0) != 0) dead5();\n  return (cmp)(y, z);\n}\n"}},
      {"f -> log_it", "f -> live", "f -> cmp"},
      {}},
+    {"operators read inside macros; comparisons a type's range decides",
+     {{"r.c",
+       "#include <stdint.h>\nvoid warn(void); void *nomem(void); void *get(long);\n"
+       "#define BINARY 0\n#define translate_eol 0\n"
+       "void *g(int *t, long s) {\n  if (*t == BINARY && translate_eol) warn();\n"
+       "  if (SIZE_MAX < s) return nomem();\n  return s <= SIZE_MAX ? get(s) : nomem();\n}\n"}},
+     {"g -> get"},
+     {}},
     {"a K&R definition with a prototyped function-pointer parameter",
      {{"k.c",
        "int helper(void);\nint apply(cb, v)\n  int (*cb)(int);\n  int v;\n"
@@ -177,7 +186,10 @@ TEST_F(FrontEnd, ProgramsGiveTheirCalls) {
 
 TEST_F(FrontEnd, DirectCallsAlone) {
   call_graph g;
-  ASSERT_EQ(read(kCases[4].files, g, true), 0);
+  const program_case& ops = *std::find_if(
+      std::begin(kCases), std::end(kCases),
+      [](const program_case& c) { return std::string(c.what).rfind("an ops struct", 0) == 0; });
+  ASSERT_EQ(read(ops.files, g, true), 0);
   EXPECT_EQ(edges_of(g, false), std::set<std::string>());
   for (size_t k = 0; k < g.size(); ++k) {
     const auto id = static_cast<int32_t>(k);
