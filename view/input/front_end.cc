@@ -55,7 +55,13 @@ class program_join {
   void functions();
   void direct_calls();
   void addresses();
-  void pointer_calls(bool draw);
+  // How many functions each call through a pointer may reach, and how
+  // many sites fell back on the pointer's type.
+  struct site_counts {
+    std::vector<size_t> targets;
+    size_t by_type = 0;
+  };
+  site_counts pointer_calls(bool draw);
 
  private:
   int32_t node(size_t unit, int32_t function);
@@ -199,7 +205,8 @@ void program_join::propagate() {
 // Each call through a pointer reaches what its slot may hold; a slot that
 // holds nothing known falls back to every address-taken function of the
 // pointer's type.
-void program_join::pointer_calls(bool draw) {
+program_join::site_counts program_join::pointer_calls(bool draw) {
+  site_counts counts;
   std::unordered_map<int32_t, int32_t> sites;
   for (size_t u = 0; u < units_.size(); ++u) {
     const unit_facts& unit = units_[u];
@@ -213,9 +220,11 @@ void program_join::pointer_calls(bool draw) {
           at != slots_.end() && !holds_[at->second].empty() ? &holds_[at->second] : nullptr;
       if (targets == nullptr) {
         const auto typed = by_type_.find(site.type);
-        if (typed == by_type_.end()) continue;
-        targets = &typed->second;
+        ++counts.by_type;
+        targets = typed != by_type_.end() ? &typed->second : nullptr;
       }
+      counts.targets.push_back(targets != nullptr ? targets->size() : 0);
+      if (targets == nullptr) continue;
       for (const int32_t callee : *targets) {
         if (direct_.count({caller, callee}) != 0) continue;
         if (graph_.pointer_edge(caller, callee)) continue;  // the first site names it
@@ -228,6 +237,20 @@ void program_join::pointer_calls(bool draw) {
   if (!draw) {
     for (const auto& [caller, count] : sites) graph_.set_indirect_calls(caller, count);
   }
+  return counts;
+}
+
+void tell_sites(program_join::site_counts counts) {
+  std::vector<size_t>& t = counts.targets;
+  if (t.empty()) return;
+  size_t sum = 0;
+  for (const size_t n : t) sum += n;
+  std::sort(t.begin(), t.end());
+  std::fprintf(stderr,
+               "%s: %zu calls through pointers, %zu of them by the pointer's type alone; "
+               "functions each may reach: mean %.1f, median %zu, most %zu\n",
+               kProgram, t.size(), counts.by_type, static_cast<double>(sum) / t.size(),
+               t[t.size() / 2], t.back());
 }
 
 // Units clang could not get through are told in one note; -v tells all.
@@ -279,6 +302,7 @@ int read_units(const source_plan& plan, const front_end_settings& settings, call
   join.functions();
   join.direct_calls();
   join.addresses();
-  join.pointer_calls(!settings.direct_only);
+  const program_join::site_counts counts = join.pointer_calls(!settings.direct_only);
+  if (settings.verbose) tell_sites(counts);
   return 0;
 }
