@@ -273,10 +273,14 @@ bool tell_units(const source_plan& plan, const std::vector<unit_facts>& facts, b
       first_unit = &plan.units[k];
     }
   }
+  if (usable == 0 && first != nullptr) {
+    std::fprintf(stderr, "%s: no unit of the build could be parsed: %s: %s\n", kProgram,
+                 first_unit->shown.c_str(), first->first_error.c_str());
+    return false;
+  }
   if (usable == 0) {
-    std::fprintf(stderr, "%s: no unit of the build could be parsed%s%s%s%s\n", kProgram,
-                 first != nullptr ? ": " : "", first != nullptr ? first_unit->shown.c_str() : "",
-                 first != nullptr ? ": " : "", first != nullptr ? first->first_error.c_str() : "");
+    std::fprintf(stderr, "%s: the build's %zu unit%s define no function\n", kProgram,
+                 facts.size(), facts.size() == 1 ? "" : "s");
     return false;
   }
   if (failed == 0) return true;

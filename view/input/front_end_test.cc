@@ -213,6 +213,11 @@ TEST_F(FrontEnd, AUnitWithErrorsLeavesTheOthersDrawn) {
   EXPECT_EQ(read({{"good.c", "int broken( {\n"}}, none), 1);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("no unit of the build could be parsed"),
             std::string::npos);
+  call_graph empty;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(read({{"bad.c", ""}, {"good.c", "\n"}}, empty), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tanglet-view: the build's 2 units define no function\n");
 }
 
 }  // namespace
