@@ -26,6 +26,8 @@ enum : int {
   OPT_VERSION,
   OPT_CI,
   OPT_DIRECT,
+  OPT_UNIT_MEMORY,
+  OPT_UNIT_TIME,
   OPT_TO,
 };
 
@@ -49,6 +51,8 @@ const option kLongOptions[] = {
     {"ci", required_argument, nullptr, OPT_CI},
     {"build", required_argument, nullptr, 'p'},
     {"direct", no_argument, nullptr, OPT_DIRECT},
+    {"unit-memory", required_argument, nullptr, OPT_UNIT_MEMORY},
+    {"unit-time", required_argument, nullptr, OPT_UNIT_TIME},
     {"jobs", required_argument, nullptr, 'j'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
@@ -68,6 +72,8 @@ const char kUsage[] =
     "  -j, --jobs=N               units parsed at once (default: one per processor)\n"
     "  -v, --verbose              say every diagnostic of the build's units\n"
     "      --direct               direct calls alone, not calls through pointers\n"
+    "      --unit-memory=MB       what one unit may take to parse (default 4096)\n"
+    "      --unit-time=SECONDS    how long one unit may take (default 600)\n"
     "  -f, --layout=sun|free|gnu  the listing's layout (default: the first line decides;\n"
     "                             posix: the sun layout, as GNU names it)\n"
     "  -r, --reversed             the listing was made with cflow -r\n"
@@ -352,6 +358,16 @@ int parse_view_command_line(int argc, char** argv, view_settings& s) {
         break;
       case OPT_DIRECT:
         s.build.direct_only = true;
+        break;
+      case OPT_UNIT_MEMORY:
+        if (!to_count(optarg, 1 << 20, n) || n < 64)
+          return usage_error("invalid %s value '%s' (64 or more)", "--unit-memory", optarg);
+        s.build.unit_memory_mb = static_cast<long>(n);
+        break;
+      case OPT_UNIT_TIME:
+        if (!to_count(optarg, 1 << 20, n) || n == 0)
+          return usage_error("invalid %s value '%s'", "--unit-time", optarg);
+        s.build.unit_seconds = static_cast<int>(n);
         break;
       case 'j':
         if (!to_count(optarg, 1024, n) || n == 0)

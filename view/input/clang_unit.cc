@@ -620,8 +620,9 @@ void parse_unit(CXIndex index, const compile_unit& unit, const std::string& here
                                                          CXTranslationUnit_KeepGoing, &tu);
   if (status != CXError_Success || tu == nullptr) {
     facts.errors = 1;
-    facts.first_error = status == CXError_Crashed ? "the front end crashed on it"
-                                                  : "the front end could not read it";
+    facts.first_error = status == CXError_Crashed
+                            ? "the front end crashed on it, or ran out of memory"
+                            : "the front end could not read it";
     return;
   }
   facts.parsed = true;

@@ -1,51 +1,18 @@
 #include "view/input/front_end.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "view/input/clang_unit.h"
+#include "view/input/libclang.h"
+#include "view/input/workers.h"
 
 namespace {
 
 constexpr char kProgram[] = "tanglet-view";
-
-std::string here() {
-  std::string dir(4096, '\0');
-  while (::getcwd(dir.data(), dir.size()) == nullptr && errno == ERANGE) dir.resize(dir.size() * 2);
-  dir.resize(std::strlen(dir.c_str()));
-  return dir == "/" ? dir : dir + "/";
-}
-
-// Each unit in a thread of its own index; the facts land in the plan's
-// order, so that the graph is the same whatever -j is.
-std::vector<unit_facts> parse_all(const source_plan& plan, const front_end_settings& settings) {
-  std::vector<unit_facts> facts(plan.units.size());
-  const std::string cwd = here();
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    CXIndex index = clang_createIndex(0, 0);
-    for (size_t k; (k = next++) < plan.units.size();)
-      parse_unit(index, plan.units[k], cwd, settings.verbose, facts[k]);
-    clang_disposeIndex(index);
-  };
-  size_t jobs = settings.jobs > 0 ? static_cast<size_t>(settings.jobs)
-                                  : std::max(1u, std::thread::hardware_concurrency());
-  jobs = std::min(jobs, plan.units.size());
-  std::vector<std::thread> threads;
-  for (size_t k = 1; k < jobs; ++k) threads.emplace_back(work);
-  work();
-  for (std::thread& t : threads) t.join();
-  return facts;
-}
 
 // The units joined as the linker joins them, then the calls through
 // pointers resolved over the whole program.
@@ -279,8 +246,8 @@ bool tell_units(const source_plan& plan, const std::vector<unit_facts>& facts, b
     return false;
   }
   if (usable == 0) {
-    std::fprintf(stderr, "%s: the build's %zu unit%s define no function\n", kProgram,
-                 facts.size(), facts.size() == 1 ? "" : "s");
+    std::fprintf(stderr, "%s: the build's %zu unit%s define no function\n", kProgram, facts.size(),
+                 facts.size() == 1 ? "" : "s");
     return false;
   }
   if (failed == 0) return true;
@@ -300,7 +267,7 @@ int read_units(const source_plan& plan, const front_end_settings& settings, call
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return 1;
   }
-  std::vector<unit_facts> facts = parse_all(plan, settings);
+  std::vector<unit_facts> facts = parse_in_workers(plan, settings);
   if (!tell_units(plan, facts, settings.verbose)) return 1;
   program_join join(facts, graph);
   join.functions();

@@ -1,5 +1,5 @@
 // The build read through clang's C front end (libclang): each unit parsed
-// with its own arguments, in worker threads, and the units joined as the
+// with its own arguments, in worker processes, and the units joined as the
 // linker joins them. Calls through pointers are resolved to the functions
 // whose address can reach them, by struct field, by flow and by type.
 #ifndef TANGLET_VIEW_INPUT_FRONT_END_H_
@@ -9,9 +9,12 @@
 #include "view/input/sources.h"
 
 struct front_end_settings {
-  int jobs = 0;              // parsing threads; 0: one per processor
+  int jobs = 0;              // units parsed at once; 0: one per processor
   bool verbose = false;      // every diagnostic, and each unit's arguments
   bool direct_only = false;  // --direct: calls through pointers left out
+  // What one unit may take: its worker's address space, and time.
+  long unit_memory_mb = 4096;
+  int unit_seconds = 600;
 };
 
 // Parses the plan's units into graph (before join_declarations). Returns

@@ -4,6 +4,7 @@
 #include "view/input/front_end.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,12 +54,12 @@ class FrontEnd : public ::testing::Test {
   }
 
   // 0, or read_units' status; the graph joined and finished.
-  int read(const std::vector<source>& files, call_graph& g, bool direct_only = false) {
+  int read(const std::vector<source>& files, call_graph& g, bool direct_only = false,
+           front_end_settings settings = {}) {
     for (const source& f : files) std::ofstream(std::string(dir_) + "/" + f.path) << f.text;
     source_plan plan;
     std::string error;
     EXPECT_TRUE(plan_from_sources({dir_}, plan, error)) << error;
-    front_end_settings settings;
     settings.jobs = 2;
     settings.direct_only = direct_only;
     const int status = read_units(plan, settings, g);
@@ -218,6 +219,42 @@ TEST_F(FrontEnd, AUnitWithErrorsLeavesTheOthersDrawn) {
   EXPECT_EQ(read({{"bad.c", ""}, {"good.c", "\n"}}, empty), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "tanglet-view: the build's 2 units define no function\n");
+}
+
+// A unit that takes more than it may costs its own facts, not the run.
+TEST_F(FrontEnd, AUnitOverItsLimitsIsLeftOut) {
+  ASSERT_EQ(mkfifo((std::string(dir_) + "/pipe.h").c_str(), 0600), 0);
+  std::string nested = "1";
+  for (int k = 0; k < 32; ++k) nested = "D(" + nested + ")";
+  const struct {
+    std::string text, why;
+    bool needs_limit;
+  } cases[] = {
+      {"#define D(x) x x\nint v = " + nested + ";\n",
+       "the front end crashed on it, or ran out of memory", true},
+      {"#include \"pipe.h\"\n", "it took more than 1 s", false},
+  };
+  for (const auto& c : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (c.needs_limit) continue;  // no memory limit where a sanitizer maps its shadow
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    if (c.needs_limit) continue;
+#endif
+#endif
+    call_graph g;
+    front_end_settings limits;
+    limits.unit_memory_mb = 256;
+    limits.unit_seconds = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(read({{"big.c", c.text.c_str()}, {"good.c", "int main(void) { return 0; }\n"}}, g,
+                   false, limits),
+              0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("the first in " + std::string(dir_) + "/big.c: " + c.why), std::string::npos)
+        << err;
+    EXPECT_EQ(g.size(), 1u);
+  }
 }
 
 }  // namespace

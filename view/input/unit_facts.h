@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A slot is where a function's address can be kept: a variable, a struct's
@@ -50,5 +51,10 @@ struct unit_facts {
   std::string first_error;               // "FILE:LINE: text", quotes of the source left out
   std::vector<std::string> diagnostics;  // for -v
 };
+
+// The facts as bytes, to cross from the process that parsed them: false
+// for bytes that are not a whole encoding.
+std::string encode_facts(const unit_facts& facts);
+bool decode_facts(std::string_view bytes, unit_facts& facts);
 
 #endif  // TANGLET_VIEW_INPUT_UNIT_FACTS_H_
