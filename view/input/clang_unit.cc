@@ -1,5 +1,6 @@
 #include "view/input/clang_unit.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -586,6 +587,38 @@ void keep_emitted(unit_facts& facts) {
 
 // Errors are counted and the first one kept; -v keeps them all. Nothing a
 // diagnostic quotes from the source is kept.
+// "#error" where a diagnostic stands on an #error or #warning line, else
+// empty.
+std::string directive_at(CXTranslationUnit tu, CXSourceLocation at) {
+  CXToken* tokens = nullptr;
+  unsigned n = 0;
+  clang_tokenize(tu, clang_getRange(at, at), &tokens, &n);
+  std::string word = n > 0 ? take(clang_getTokenSpelling(tu, tokens[0])) : "";
+  if (tokens != nullptr) clang_disposeTokens(tu, tokens, n);
+  return word == "error" || word == "warning" ? "#" + word : "";
+}
+
+// The options clang's driver does not know (GCC's -fconserve-stack), which
+// it names in a diagnostic without a place: they are dropped, and the unit
+// parsed again.
+std::vector<std::string> unknown_options(CXTranslationUnit tu) {
+  std::vector<std::string> unknown;
+  for (unsigned k = 0, n = clang_getNumDiagnostics(tu); k < n; ++k) {
+    CXDiagnostic d = clang_getDiagnostic(tu, k);
+    CXFile file;
+    clang_getExpansionLocation(clang_getDiagnosticLocation(d), &file, nullptr, nullptr, nullptr);
+    const std::string text = take(clang_getDiagnosticSpelling(d));
+    clang_disposeDiagnostic(d);
+    if (file != nullptr) continue;
+    for (const std::string_view lead : {"unknown argument: '", "unsupported option '"}) {
+      const size_t end = text.find('\'', lead.size());
+      if (text.compare(0, lead.size(), lead) == 0 && end != std::string::npos)
+        unknown.push_back(text.substr(lead.size(), end - lead.size()));
+    }
+  }
+  return unknown;
+}
+
 void take_diagnostics(CXTranslationUnit tu, const std::string& here, bool verbose,
                       unit_facts& facts) {
   const unsigned n = clang_getNumDiagnostics(tu);
@@ -600,7 +633,10 @@ void take_diagnostics(CXTranslationUnit tu, const std::string& here, bool verbos
       std::string place = file != nullptr ? absolute_path(take(clang_getFileName(file))) : "";
       if (place.compare(0, here.size(), here) == 0) place.erase(0, here.size());
       if (!place.empty()) place += ":" + std::to_string(line) + ": ";
-      const std::string text = place + without_quotes(take(clang_getDiagnosticSpelling(d)));
+      // #error and #warning say a line of the file itself.
+      const std::string said = directive_at(tu, clang_getDiagnosticLocation(d));
+      const std::string text =
+          place + (said.empty() ? without_quotes(take(clang_getDiagnosticSpelling(d))) : said);
       if (error && facts.errors++ == 0) facts.first_error = text;
       if (verbose) facts.diagnostics.push_back((error ? "error: " : "warning: ") + text);
     }
@@ -615,9 +651,26 @@ void parse_unit(CXIndex index, const compile_unit& unit, const std::string& here
   std::vector<const char*> args;
   for (const std::string& a : unit.args) args.push_back(a.c_str());
   CXTranslationUnit tu = nullptr;
-  const CXErrorCode status = clang_parseTranslationUnit2(index, unit.file.c_str(), args.data(),
-                                                         static_cast<int>(args.size()), nullptr, 0,
-                                                         CXTranslationUnit_KeepGoing, &tu);
+  auto parse = [&] {
+    return clang_parseTranslationUnit2(index, unit.file.c_str(), args.data(),
+                                       static_cast<int>(args.size()), nullptr, 0,
+                                       CXTranslationUnit_KeepGoing, &tu);
+  };
+  CXErrorCode status = parse();
+  if (status == CXError_Success && tu != nullptr) {
+    const std::vector<std::string> unknown = unknown_options(tu);
+    if (!unknown.empty()) {
+      args.erase(std::remove_if(args.begin(), args.end(),
+                                [&](const char* a) {
+                                  return std::find(unknown.begin(), unknown.end(), a) !=
+                                         unknown.end();
+                                }),
+                 args.end());
+      clang_disposeTranslationUnit(tu);
+      tu = nullptr;
+      status = parse();
+    }
+  }
   if (status != CXError_Success || tu == nullptr) {
     facts.errors = 1;
     facts.first_error = status == CXError_Crashed

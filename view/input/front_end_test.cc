@@ -221,6 +221,25 @@ TEST_F(FrontEnd, AUnitWithErrorsLeavesTheOthersDrawn) {
             "tanglet-view: the build's 2 units define no function\n");
 }
 
+// GCC's options clang does not know are dropped; #error's text, which is
+// the file's, is not said.
+TEST_F(FrontEnd, WhatClangRefusesAndWhatItMustNotSay) {
+  const std::string a = std::string(dir_) + "/a.c", b = std::string(dir_) + "/b.c";
+  std::ofstream(a) << "int main(void) { return 0; }\n";
+  std::ofstream(b) << "#error the secret\n";
+  source_plan plan;
+  plan.units = {{a, "a.c", {"-fconserve-stack", "-mrecord-mcount", "-w"}, 1},
+                {b, "b.c", {"-w"}, 2}};
+  call_graph g;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(read_units(plan, {}, g), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tanglet-view: note: 1 unit of 2 had errors (1 in all), the first in b.c: " + b +
+                ":1: #error; the graph lacks what clang could not read; -v shows every "
+                "diagnostic\n");
+  EXPECT_EQ(g.size(), 1u);
+}
+
 // A unit that takes more than it may costs its own facts, not the run.
 TEST_F(FrontEnd, AUnitOverItsLimitsIsLeftOut) {
   ASSERT_EQ(mkfifo((std::string(dir_) + "/pipe.h").c_str(), 0600), 0);
