@@ -3,9 +3,12 @@
 #include "view/input/sources.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -363,6 +366,61 @@ TEST_F(Build, DirectoryWithANote) {
   slow.erase("main@src/main.c -> fast_path@src/util.c");
   slow.insert("main@src/main.c -> slow_path@src/util.c");
   EXPECT_EQ(calls(r.out), slow);
+}
+
+}  // namespace
+
+namespace {
+
+// The children a process started, from Linux's /proc.
+std::vector<pid_t> children_of(pid_t parent) {
+  std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                     "/children");
+  std::vector<pid_t> pids;
+  for (pid_t p; list >> p;) pids.push_back(p);
+  return pids;
+}
+
+// A run stopped by a signal ends the workers it started: one of them is
+// stuck on a FIFO its unit includes.
+class Signals : public Scratch {
+ protected:
+  void SetUp() override {
+    if (std::string why; !load_libclang(why)) GTEST_SKIP() << why;
+    Scratch::SetUp();
+  }
+};
+
+TEST_F(Signals, EndTheRunAndItsWorkers) {
+  ASSERT_EQ(mkfifo("pipe.h", 0600), 0);
+  file("a.c", "#include \"pipe.h\"\n");
+  const pid_t run = fork();
+  ASSERT_GE(run, 0);
+  if (run == 0) {
+    execl(TANGLET_VIEW_BIN, TANGLET_VIEW_BIN, "-j1", "a.c", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::vector<pid_t> workers;
+  for (int k = 0; k < 200 && workers.empty(); ++k) {
+    usleep(20000);
+    workers = children_of(run);
+  }
+  ASSERT_FALSE(workers.empty());
+  ASSERT_EQ(kill(run, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(run, &status, 0), run);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  for (const pid_t w : workers) {
+    bool gone = false;
+    for (int k = 0; k < 100 && !gone; ++k) {
+      std::ifstream stat("/proc/" + std::to_string(w) + "/stat");
+      std::string pid, name, state;
+      gone = !(stat >> pid >> name >> state) || state == "Z";
+      if (!gone) usleep(10000);
+    }
+    EXPECT_TRUE(gone) << w;
+    if (!gone) kill(w, SIGKILL);  // or it holds the test's output open
+  }
 }
 
 }  // namespace
