@@ -27,7 +27,8 @@
 #   --units=FILE   only the units listed in FILE (source paths relative to
 #                  TREE, one a line) are the program: functions defined in
 #                  other .c files (test programs, generators, archive
-#                  members the link left out) are dropped from both graphs.
+#                  members the link left out) are dropped from both graphs,
+#                  and -p reads a database of the listed units alone.
 #                  bench/linked-units.sh TREE PROGRAM lists the linked units
 #                  from a linker map.
 #   --guess=FILE   cflow's graph from FILE instead of -p: a listing
@@ -67,6 +68,21 @@ if [[ $guess == *.json ]]; then
   cp "$guess" "$work/guess.json"
 elif [[ -n $guess ]]; then
   "$view" -T json --max-nodes=0 "$guess" > "$work/guess.json"
+elif [[ -n $units ]]; then
+  # The program's own database: its units alone, so that a namesake in
+  # another program of the tree (lesskey's ecalloc) does not take its calls.
+  mkdir "$work/db"
+  python3 - "$tree" "$tree/$units" "$work/db/compile_commands.json" << 'EOF'
+import json, os, sys
+tree, units_at, out = sys.argv[1:]
+tree = os.path.abspath(tree)
+units = {l.strip() for l in open(units_at) if l.strip()}
+db = json.load(open(os.path.join(tree, 'compile_commands.json')))
+keep = [e for e in db if os.path.relpath(os.path.normpath(
+    os.path.join(tree, e['directory'], e['file'])), tree) in units]
+json.dump(keep, open(out, 'w'))
+EOF
+  "$view" -p "$work/db" -T json --max-nodes=0 > "$work/guess.json"
 else
   "$view" -p "$tree" -T json --max-nodes=0 > "$work/guess.json"
 fi
