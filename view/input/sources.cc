@@ -49,14 +49,14 @@ std::vector<std::string> split_command(std::string_view command) {
   return words;
 }
 
-namespace {
-
 std::string working_directory() {
   std::string dir(4096, '\0');
   while (::getcwd(dir.data(), dir.size()) == nullptr && errno == ERANGE) dir.resize(dir.size() * 2);
   dir.resize(std::strlen(dir.c_str()));
   return dir;
 }
+
+namespace {
 
 bool ends_with(std::string_view s, std::string_view end) {
   return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;

@@ -30,6 +30,7 @@ struct source_plan {
 
 // Splits a command line as the POSIX shell does: blanks, quotes, backslashes.
 std::vector<std::string> split_command(std::string_view command);
+std::string working_directory();
 // path made absolute against directory (or the working directory), with "."
 // and ".." taken out.
 std::string absolute_path(std::string_view path, std::string_view directory = {});

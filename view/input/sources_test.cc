@@ -141,7 +141,7 @@ TEST(Arguments, OnlyWhatParsesAndReadsNothingElse) {
         "-DX", "-Xpreprocessor", "-Ix", "-Xlinker", "-fno-common"},
        {}},
       {{"-Wl,-rpath,x", "-Wa,-a=f", "-Wp,-MD,f.d", "-B/evil", "--config=x.cfg", "--config", "y.cfg",
-        "@args.rsp", "-save-temps=obj", "-lm", "-L/lib", "-specs=x"},
+        "@args.rsp", "-save-temps=obj", "-lm", "-L/lib", "-print-search-dirs"},
        {}},
   };
   for (auto [given, kept] : cases) {

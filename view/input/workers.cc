@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <thread>
 
 #include "view/input/clang_unit.h"
@@ -58,13 +57,6 @@ bool send_all(int fd, const void* data, size_t size) {
   return true;
 }
 
-std::string here() {
-  std::string dir(4096, '\0');
-  while (::getcwd(dir.data(), dir.size()) == nullptr && errno == ERANGE) dir.resize(dir.size() * 2);
-  dir.resize(std::strlen(dir.c_str()));
-  return dir == "/" ? dir : dir + "/";
-}
-
 // A worker: unit numbers in, their facts out, until the parent closes.
 [[noreturn]] void work(int channel, const source_plan& plan, const front_end_settings& settings) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // the run ends, and so do its workers
@@ -76,7 +68,8 @@ std::string here() {
     ::setrlimit(RLIMIT_AS, &limit);
   }
   CXIndex index = clang_createIndex(0, 0);
-  const std::string cwd = here();
+  std::string cwd = working_directory();
+  if (cwd != "/") cwd += '/';
   uint32_t k;
   while (read_all(channel, &k, sizeof k) && k < plan.units.size()) {
     unit_facts facts;
