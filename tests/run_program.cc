@@ -1,7 +1,10 @@
 #include "tests/run_program.h"
 
 #include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +29,23 @@ std::string temp_path(const char* what) {
   const int fd = mkstemp(path.data());
   if (fd >= 0) close(fd);
   return path;
+}
+
+int remove_one(const char* path, const struct stat*, int, FTW*) { return std::remove(path); }
+
+// The programs' own cache (tanglet-view's index of sources given directly)
+// is the test run's, made afresh and dropped at exit: a run never meets
+// what another build or another test left.
+char cache_dir[4096];
+
+const char* test_cache() {
+  if (cache_dir[0] == '\0') {
+    const char* tmp = std::getenv("TMPDIR");
+    std::snprintf(cache_dir, sizeof cache_dir, "%s/tanglet-test-cache-XXXXXX", tmp ? tmp : "/tmp");
+    if (mkdtemp(cache_dir) == nullptr) return cache_dir[0] = '\0', cache_dir;
+    std::atexit([] { nftw(cache_dir, remove_one, 16, FTW_DEPTH | FTW_PHYS); });
+  }
+  return cache_dir;
 }
 
 }  // namespace
@@ -61,8 +81,10 @@ program_run run_program(const std::string& path, const run_options& o) {
   emulated_argv.push_back(nullptr);
 #endif
 
+  const char* cache = test_cache();
   const pid_t pid = fork();
   if (pid == 0) {
+    setenv("XDG_CACHE_HOME", cache, 1);
     const int i = open(o.stdin_path ? o.stdin_path : in.c_str(), O_RDONLY);
     const int w = o.stdout_closed_pipe
                       ? pipe_fds[1]
@@ -76,6 +98,9 @@ program_run run_program(const std::string& path, const run_options& o) {
       const rlimit limit{static_cast<rlim_t>(o.memory_limit), static_cast<rlim_t>(o.memory_limit)};
       setrlimit(RLIMIT_AS, &limit);
     }
+    if (o.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(126);
     execv(path.c_str(), argv.data());
 #if defined(TANGLET_EMULATOR)
     if (errno == ENOEXEC) {

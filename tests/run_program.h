@@ -20,6 +20,7 @@ struct run_options {
   const char* stdout_path = nullptr;  // instead of capturing
   bool stdout_closed_pipe = false;    // a pipe whose reader has gone
   long memory_limit = 0;              // bytes of address space, 0: none
+  bool unprivileged = false;          // run by root: as nobody, whom modes hold back
 };
 
 // argv[0] is the program's base name, so that messages read the same anywhere.

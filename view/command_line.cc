@@ -28,6 +28,8 @@ enum : int {
   OPT_DIRECT,
   OPT_UNIT_MEMORY,
   OPT_UNIT_TIME,
+  OPT_INDEX,
+  OPT_NO_INDEX,
   OPT_TO,
 };
 
@@ -53,6 +55,8 @@ const option kLongOptions[] = {
     {"direct", no_argument, nullptr, OPT_DIRECT},
     {"unit-memory", required_argument, nullptr, OPT_UNIT_MEMORY},
     {"unit-time", required_argument, nullptr, OPT_UNIT_TIME},
+    {"index", required_argument, nullptr, OPT_INDEX},
+    {"no-index", no_argument, nullptr, OPT_NO_INDEX},
     {"jobs", required_argument, nullptr, 'j'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
@@ -70,7 +74,11 @@ const char kUsage[] =
     "Input:\n"
     "  -p, --build=DIR            the build's DIR/compile_commands.json\n"
     "  -j, --jobs=N               units parsed at once (default: one per processor)\n"
-    "  -v, --verbose              say every diagnostic of the build's units\n"
+    "  -v, --verbose              say every diagnostic of the build's units, and why\n"
+    "                             each unit is parsed again\n"
+    "      --index=DIR            keep what each unit holds in DIR (default: beside\n"
+    "                             compile_commands.json, in .tanglet-index)\n"
+    "      --no-index             parse every unit, keep nothing\n"
     "      --direct               direct calls alone, not calls through pointers\n"
     "      --unit-memory=MB       what one unit may take to parse (default 4096)\n"
     "      --unit-time=SECONDS    how long one unit may take (default 600)\n"
@@ -368,6 +376,15 @@ int parse_view_command_line(int argc, char** argv, view_settings& s) {
         if (!to_count(optarg, 1 << 20, n) || n == 0)
           return usage_error("invalid %s value '%s'", "--unit-time", optarg);
         s.build.unit_seconds = static_cast<int>(n);
+        break;
+      case OPT_INDEX:
+        if (optarg[0] == '\0') return usage_error("invalid %s value '%s'", "--index", optarg);
+        s.build.index = optarg;
+        s.build.index_chosen = true;
+        break;
+      case OPT_NO_INDEX:
+        s.build.index.clear();
+        s.build.index_chosen = true;
         break;
       case 'j':
         if (!to_count(optarg, 1024, n) || n == 0)

@@ -619,14 +619,15 @@ std::vector<std::string> unknown_options(CXTranslationUnit tu) {
   return unknown;
 }
 
-void take_diagnostics(CXTranslationUnit tu, const std::string& here, bool verbose,
-                      unit_facts& facts) {
+// Every diagnostic is kept, -v or not: the index keeps them for the runs
+// after.
+void take_diagnostics(CXTranslationUnit tu, const std::string& here, unit_facts& facts) {
   const unsigned n = clang_getNumDiagnostics(tu);
   for (unsigned k = 0; k < n; ++k) {
     CXDiagnostic d = clang_getDiagnostic(tu, k);
     const CXDiagnosticSeverity severity = clang_getDiagnosticSeverity(d);
     const bool error = severity >= CXDiagnostic_Error;
-    if (error || verbose) {
+    if (severity != CXDiagnostic_Ignored) {
       CXFile file;
       unsigned line;
       clang_getExpansionLocation(clang_getDiagnosticLocation(d), &file, &line, nullptr, nullptr);
@@ -638,7 +639,7 @@ void take_diagnostics(CXTranslationUnit tu, const std::string& here, bool verbos
       const std::string text =
           place + (said.empty() ? without_quotes(take(clang_getDiagnosticSpelling(d))) : said);
       if (error && facts.errors++ == 0) facts.first_error = text;
-      if (verbose) facts.diagnostics.push_back((error ? "error: " : "warning: ") + text);
+      facts.diagnostics.push_back((error ? "error: " : "warning: ") + text);
     }
     clang_disposeDiagnostic(d);
   }
@@ -646,7 +647,7 @@ void take_diagnostics(CXTranslationUnit tu, const std::string& here, bool verbos
 
 }  // namespace
 
-void parse_unit(CXIndex index, const compile_unit& unit, const std::string& here, bool verbose,
+void parse_unit(CXIndex index, const compile_unit& unit, const std::string& here,
                 unit_facts& facts) {
   std::vector<const char*> args;
   for (const std::string& a : unit.args) args.push_back(a.c_str());
@@ -679,7 +680,14 @@ void parse_unit(CXIndex index, const compile_unit& unit, const std::string& here
     return;
   }
   facts.parsed = true;
-  take_diagnostics(tu, here, verbose, facts);
+  take_diagnostics(tu, here, facts);
+  clang_getInclusions(
+      tu,
+      [](CXFile file, CXSourceLocation*, unsigned, CXClientData data) {
+        static_cast<std::vector<std::string>*>(data)->push_back(
+            absolute_path(take(clang_getFileName(file))));
+      },
+      &facts.includes);
   unit_walk(facts, here).top(clang_getTranslationUnitCursor(tu));
   keep_emitted(facts);
   clang_disposeTranslationUnit(tu);

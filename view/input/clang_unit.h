@@ -3,16 +3,15 @@
 #ifndef TANGLET_VIEW_INPUT_CLANG_UNIT_H_
 #define TANGLET_VIEW_INPUT_CLANG_UNIT_H_
 
-#include "view/input/libclang.h"
-
 #include <string>
 
+#include "view/input/libclang.h"
 #include "view/input/sources.h"
 #include "view/input/unit_facts.h"
 
-// here: the working directory and a slash, under which files are named
-// relative to it. verbose: keep every diagnostic.
-void parse_unit(CXIndex index, const compile_unit& unit, const std::string& here, bool verbose,
+// here: the project's top folder and a slash, under which files are named
+// relative to it.
+void parse_unit(CXIndex index, const compile_unit& unit, const std::string& here,
                 unit_facts& facts);
 
 #endif  // TANGLET_VIEW_INPUT_CLANG_UNIT_H_

@@ -1,5 +1,7 @@
 #include "view/input/front_end.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <unordered_set>
 
 #include "view/input/libclang.h"
+#include "view/input/unit_index.h"
 #include "view/input/workers.h"
 
 namespace {
@@ -227,8 +230,9 @@ bool tell_units(const source_plan& plan, const std::vector<unit_facts>& facts, b
   const compile_unit* first_unit = nullptr;
   for (size_t k = 0; k < facts.size(); ++k) {
     const unit_facts& f = facts[k];
-    for (const std::string& d : f.diagnostics)
-      std::fprintf(stderr, "%s: %s: %s\n", kProgram, plan.units[k].shown.c_str(), d.c_str());
+    for (size_t d = 0; verbose && d < f.diagnostics.size(); ++d)
+      std::fprintf(stderr, "%s: %s: %s\n", kProgram, plan.units[k].shown.c_str(),
+                   f.diagnostics[d].c_str());
     if (f.parsed && std::any_of(f.functions.begin(), f.functions.end(),
                                 [](const unit_facts::function& fn) { return fn.kept; }))
       ++usable;
@@ -263,11 +267,36 @@ bool tell_units(const source_plan& plan, const std::vector<unit_facts>& facts, b
 }  // namespace
 
 int read_units(const source_plan& plan, const front_end_settings& settings, call_graph& graph) {
-  if (std::string error; !load_libclang(error)) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-    return 1;
+  std::vector<unit_facts> facts(plan.units.size());
+  unit_index index(settings.index, plan, settings.index_chosen);
+  source_plan changed;
+  changed.top = plan.top;
+  std::vector<size_t> which;
+  std::string why;
+  for (size_t k = 0; k < plan.units.size(); ++k) {
+    if (index.load(k, facts[k], why)) continue;
+    which.push_back(k);
+    changed.units.push_back(plan.units[k]);
+    if (settings.verbose && !settings.index.empty())
+      std::fprintf(stderr, "%s: parsing %s: %s\n", kProgram, plan.units[k].shown.c_str(),
+                   why.c_str());
   }
-  std::vector<unit_facts> facts = parse_in_workers(plan, settings);
+  if (!which.empty()) {
+    if (std::string error; !load_libclang(error)) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+      return 1;
+    }
+    index.forget_files();
+    timespec started{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &started);
+    std::vector<unit_facts> parsed = parse_in_workers(changed, settings);
+    for (size_t i = 0; i < which.size(); ++i) {
+      index.store(which[i], parsed[i], &started);
+      facts[which[i]] = std::move(parsed[i]);
+    }
+  }
+  for (const std::string& note : index.finish())
+    std::fprintf(stderr, "%s: note: %s\n", kProgram, note.c_str());
   if (!tell_units(plan, facts, settings.verbose)) return 1;
   program_join join(facts, graph);
   join.functions();

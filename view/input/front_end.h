@@ -5,6 +5,8 @@
 #ifndef TANGLET_VIEW_INPUT_FRONT_END_H_
 #define TANGLET_VIEW_INPUT_FRONT_END_H_
 
+#include <string>
+
 #include "view/graph.h"
 #include "view/input/sources.h"
 
@@ -15,9 +17,14 @@ struct front_end_settings {
   // What one unit may take: its worker's address space, and time.
   long unit_memory_mb = 4096;
   int unit_seconds = 600;
+  // Where each unit's facts are kept between runs; empty: nowhere.
+  // index_chosen: named by --index.
+  std::string index;
+  bool index_chosen = false;
 };
 
-// Parses the plan's units into graph (before join_declarations). Returns
+// Parses the plan's units into graph (before join_declarations), those
+// the index holds unchanged read from it. Returns
 // 0, or 1 after a message: when no unit could be parsed.
 int read_units(const source_plan& plan, const front_end_settings& settings, call_graph& graph);
 

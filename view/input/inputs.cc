@@ -12,6 +12,7 @@
 #include "view/input/gcc_ci.h"
 #include "view/input/listing.h"
 #include "view/input/sources.h"
+#include "view/input/unit_index.h"
 #include "view/view.h"
 
 namespace {
@@ -31,8 +32,9 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &about) == 0 && S_ISDIR(about.st_mode);
 }
 
-// What the command line gives the front end to parse: databases, then sources.
-bool plan_inputs(const view_settings& s, source_plan& plan, bool& any) {
+// What the command line gives the front end to parse: databases, then
+// sources; and where their index lives.
+bool plan_inputs(const view_settings& s, source_plan& plan, front_end_settings& build, bool& any) {
   std::vector<std::string> databases, sources;
   if (!s.build_dir.empty()) databases.push_back(s.build_dir + "/compile_commands.json");
   for (const std::string& f : s.files) {
@@ -53,6 +55,9 @@ bool plan_inputs(const view_settings& s, source_plan& plan, bool& any) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return false;
   }
+  plan.top = project_top(plan, databases);
+  build = s.build;
+  if (!build.index_chosen) build.index = default_index_folder(databases, plan.top);
   return true;
 }
 
@@ -159,12 +164,13 @@ void note_definitions(const call_graph& graph, const call_graph::definition_fact
 int load_inputs(const view_settings& settings, call_graph& graph) {
   graph_builder builder(graph, settings.reversed);
   source_plan plan;
+  front_end_settings build;
   bool run = false;
-  if (!plan_inputs(settings, plan, run)) return 1;
+  if (!plan_inputs(settings, plan, build, run)) return 1;
   if (run) {
     for (const std::string& note : plan.notes)
       std::fprintf(stderr, "%s: note: %s\n", kProgram, note.c_str());
-    if (read_units(plan, settings.build, graph) != 0) return 1;
+    if (read_units(plan, build, graph) != 0) return 1;
   }
   bool listed = false;
   ci_reader ci(graph);

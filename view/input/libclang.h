@@ -9,35 +9,66 @@
 
 #include <string>
 
-#define TANGLET_CLANG_FUNCTIONS(X)                                                                 \
-  X(clang_Cursor_Evaluate)                                                                         \
-  X(clang_Cursor_getArgument)                                                                      \
-  X(clang_Cursor_getNumArguments)                                                                  \
-  X(clang_Cursor_getTranslationUnit) X(clang_Cursor_isFunctionInlined) X(clang_Cursor_isNull) X(   \
-      clang_EvalResult_dispose) X(clang_EvalResult_getAsLongLong) X(clang_EvalResult_getKind)      \
-      X(clang_Location_isInSystemHeader) X(clang_Type_visitFields) X(clang_createIndex) X(         \
-          clang_disposeDiagnostic) X(clang_disposeIndex) X(clang_disposeString)                    \
-          X(clang_disposeTokens) X(clang_disposeTranslationUnit) X(clang_equalCursors) X(          \
-              clang_getArrayElementType) X(clang_getCString) X(clang_getCanonicalType)             \
-              X(clang_getCursorDisplayName) X(clang_getCursorExtent) X(clang_getCursorKind) X(     \
-                  clang_getCursorLinkage) X(clang_getCursorLocation) X(clang_getCursorReferenced)  \
-                  X(clang_getCursorResultType) X(clang_getCursorSemanticParent) X(                 \
-                      clang_getCursorSpelling) X(clang_getCursorType) X(clang_getCursorUSR)        \
-                      X(clang_getDiagnostic) X(clang_getDiagnosticLocation) X(                     \
-                          clang_getDiagnosticSeverity) X(clang_getDiagnosticSpelling)              \
-                          X(clang_getExpansionLocation) X(clang_getFileName) X(clang_getTokenKind) \
-                              X(clang_EvalResult_getAsUnsigned) X(clang_Type_getSizeOf)            \
-                                  X(clang_getLocation) X(clang_getNullCursor)                      \
-                                      X(clang_getNumDiagnostics) X(clang_getPointeeType)           \
-                                          X(clang_getRange) X(clang_getRangeEnd)                   \
-                                              X(clang_getRangeStart) X(clang_getTokenSpelling)     \
-                                                  X(clang_getTranslationUnitCursor)                \
-                                                      X(clang_getTypeSpelling)                     \
-                                                          X(clang_isCursorDefinition)              \
-                                                              X(clang_isExpression)                \
-                                                                  X(clang_parseTranslationUnit2)   \
-                                                                      X(clang_tokenize)            \
-                                                                          X(clang_visitChildren)
+// clang-format off
+#define TANGLET_CLANG_FUNCTIONS(X) \
+  X(clang_Cursor_Evaluate) \
+  X(clang_Cursor_getArgument) \
+  X(clang_Cursor_getNumArguments) \
+  X(clang_Cursor_getTranslationUnit) \
+  X(clang_Cursor_isFunctionInlined) \
+  X(clang_Cursor_isNull) \
+  X(clang_EvalResult_dispose) \
+  X(clang_EvalResult_getAsLongLong) \
+  X(clang_EvalResult_getAsUnsigned) \
+  X(clang_EvalResult_getKind) \
+  X(clang_Location_isInSystemHeader) \
+  X(clang_Type_getSizeOf) \
+  X(clang_Type_visitFields) \
+  X(clang_createIndex) \
+  X(clang_disposeDiagnostic) \
+  X(clang_disposeIndex) \
+  X(clang_disposeString) \
+  X(clang_disposeTokens) \
+  X(clang_disposeTranslationUnit) \
+  X(clang_equalCursors) \
+  X(clang_getArrayElementType) \
+  X(clang_getCString) \
+  X(clang_getCanonicalType) \
+  X(clang_getCursorDisplayName) \
+  X(clang_getCursorExtent) \
+  X(clang_getCursorKind) \
+  X(clang_getCursorLinkage) \
+  X(clang_getCursorLocation) \
+  X(clang_getCursorReferenced) \
+  X(clang_getCursorResultType) \
+  X(clang_getCursorSemanticParent) \
+  X(clang_getCursorSpelling) \
+  X(clang_getCursorType) \
+  X(clang_getCursorUSR) \
+  X(clang_getDiagnostic) \
+  X(clang_getDiagnosticLocation) \
+  X(clang_getDiagnosticSeverity) \
+  X(clang_getDiagnosticSpelling) \
+  X(clang_getExpansionLocation) \
+  X(clang_getFileName) \
+  X(clang_getInclusions) \
+  X(clang_getLocation) \
+  X(clang_getNullCursor) \
+  X(clang_getNumDiagnostics) \
+  X(clang_getPointeeType) \
+  X(clang_getRange) \
+  X(clang_getRangeEnd) \
+  X(clang_getRangeStart) \
+  X(clang_getTokenKind) \
+  X(clang_getTokenSpelling) \
+  X(clang_getTranslationUnitCursor) \
+  X(clang_getTypeSpelling) \
+  X(clang_isCursorDefinition) \
+  X(clang_isExpression) \
+  X(clang_parseTranslationUnit2) \
+  X(clang_tokenize) \
+  X(clang_visitChildren)
+// clang-format on
 
 struct libclang_functions {
 #define TANGLET_CLANG_POINTER(f) decltype(&::f) f;
@@ -89,6 +120,7 @@ bool load_libclang(std::string& error);
 #define clang_getDiagnosticSpelling TANGLET_CLANG_CALL(clang_getDiagnosticSpelling)
 #define clang_getExpansionLocation TANGLET_CLANG_CALL(clang_getExpansionLocation)
 #define clang_getFileName TANGLET_CLANG_CALL(clang_getFileName)
+#define clang_getInclusions TANGLET_CLANG_CALL(clang_getInclusions)
 #define clang_getTokenKind TANGLET_CLANG_CALL(clang_getTokenKind)
 #define clang_EvalResult_getAsUnsigned TANGLET_CLANG_CALL(clang_EvalResult_getAsUnsigned)
 #define clang_Type_getSizeOf TANGLET_CLANG_CALL(clang_Type_getSizeOf)

@@ -516,3 +516,26 @@ bool plan_from_sources(const std::vector<std::string>& paths, source_plan& plan,
       "that holds a header; a compilation database (-p DIR) gives a truer graph");
   return true;
 }
+
+std::string project_top(const source_plan& plan, const std::vector<std::string>& databases) {
+  const auto holds_all = [&](const std::string& dir) {
+    return std::all_of(plan.units.begin(), plan.units.end(),
+                       [&](const compile_unit& u) { return lies_under(u.file, dir); });
+  };
+  // The database's folder, or the one above (a build folder in the tree),
+  // or where the user stands.
+  std::vector<std::string> places;
+  for (const std::string& db : databases) {
+    const std::string dir = absolute_path(db.substr(0, db.rfind('/') + 1) + ".");
+    places.push_back(dir);
+    places.push_back(dir.substr(0, std::max<size_t>(dir.rfind('/'), 1)));
+  }
+  places.push_back(working_directory());
+  for (const std::string& dir : places) {
+    if (holds_all(dir)) return dir;
+  }
+  // Else the deepest folder that holds them all.
+  std::string top = plan.units.empty() ? "/" : plan.units.front().file;
+  while (top != "/" && !holds_all(top)) top.erase(std::max<size_t>(top.rfind('/'), 1));
+  return top;
+}

@@ -23,6 +23,9 @@ struct compile_unit {
 
 struct source_plan {
   std::vector<compile_unit> units;  // each file once, in the build's order
+  // The project's top folder, absolute: the graph names files relative to
+  // it, whatever the working directory. Empty: the working directory.
+  std::string top;
   // Said on standard error before the view: entries left out (index and
   // file, never their contents), a truer graph from a compilation database.
   std::vector<std::string> notes;
@@ -43,6 +46,11 @@ std::string printable(std::string_view name);
 std::vector<std::string> front_end_arguments(const std::vector<std::string>& args,
                                              const std::string& directory,
                                              std::vector<std::string>* dropped = nullptr);
+
+// The project's top for plan, read from databases (their paths): the first
+// of a database's folder, the folder above it and the working directory
+// that holds every unit, else the deepest folder that does.
+std::string project_top(const source_plan& plan, const std::vector<std::string>& databases);
 
 // From a compile_commands.json: entries that cannot be trusted are left out
 // with a note; false with a message that names it when no C unit remains.

@@ -16,6 +16,7 @@
 #include "tests/run_program.h"
 #include "view/input/json.h"
 #include "view/input/libclang.h"
+#include "view/input/scratch_test.h"
 #include "view/input/sources.h"
 
 namespace {
@@ -69,41 +70,6 @@ std::set<std::string> calls(const std::string& json) {
                names[std::stoi(e.member("target")->text)]);
   return out;
 }
-
-// A folder of its own, the working directory while the test runs.
-class Scratch : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_NE(mkdtemp(dir_), nullptr);
-    made_ = true;
-    ASSERT_NE(getcwd(back_, sizeof back_), nullptr);
-    ASSERT_EQ(chdir(dir_), 0);
-  }
-  void TearDown() override {
-    if (!made_) return;
-    EXPECT_EQ(chdir(back_), 0);
-    std::system(("rm -rf " + std::string(dir_)).c_str());
-  }
-  std::string file(const std::string& name, const std::string& text, mode_t mode = 0644) {
-    const std::string path = std::string(dir_) + "/" + name;
-    std::ofstream(path) << text;
-    chmod(path.c_str(), mode);
-    return path;
-  }
-  // "$D" in text as the folder's absolute path.
-  std::string here(std::string text) const {
-    for (size_t at; (at = text.find("$D")) != std::string::npos;) text.replace(at, 2, dir_);
-    return text;
-  }
-  program_run view(std::vector<std::string> args) {
-    run_options o;
-    o.args = std::move(args);
-    return run_program(TANGLET_VIEW_BIN, o);
-  }
-  char dir_[32] = "/tmp/tanglet-build-XXXXXX";
-  char back_[4096] = "";
-  bool made_ = false;
-};
 
 class Build : public Scratch {
  protected:

@@ -1,62 +1,9 @@
 #include "view/input/unit_facts.h"
 
-namespace {
-
-// Numbers as LEB128 varints (ids of -1 as 0, shifted), strings as their
-// length and bytes.
-struct writer {
-  std::string out;
-  void number(uint64_t n) {
-    do {
-      out += static_cast<char>((n & 0x7f) | (n > 0x7f ? 0x80 : 0));
-      n >>= 7;
-    } while (n != 0);
-  }
-  void id(int32_t v) { number(static_cast<uint64_t>(static_cast<int64_t>(v) + 1)); }
-  void text(const std::string& s) {
-    number(s.size());
-    out += s;
-  }
-};
-
-struct reader {
-  std::string_view in;
-  bool ok = true;
-  uint64_t number() {
-    uint64_t n = 0;
-    for (int shift = 0; ok; shift += 7) {
-      if (in.empty() || shift > 63) return ok = false, 0;
-      const auto byte = static_cast<unsigned char>(in.front());
-      in.remove_prefix(1);
-      n |= static_cast<uint64_t>(byte & 0x7f) << shift;
-      if ((byte & 0x80) == 0) break;
-    }
-    return n;
-  }
-  int32_t id() {
-    const uint64_t n = number();
-    if (n > static_cast<uint64_t>(INT32_MAX) + 1) ok = false;
-    return static_cast<int32_t>(static_cast<int64_t>(n) - 1);
-  }
-  std::string text() {
-    const uint64_t n = number();
-    if (n > in.size()) return ok = false, std::string();
-    std::string s(in.substr(0, n));
-    in.remove_prefix(n);
-    return s;
-  }
-  // A count of items that each take a byte at least.
-  size_t count() {
-    const uint64_t n = number();
-    if (n > in.size()) ok = false;
-    return ok ? static_cast<size_t>(n) : 0;
-  }
-};
-
-}  // namespace
+#include "view/input/varint.h"
 
 std::string encode_facts(const unit_facts& f) {
-  writer w;
+  varint_writer w;
   w.number(f.functions.size());
   for (const unit_facts::function& fn : f.functions) {
     w.text(fn.usr), w.text(fn.name), w.text(fn.signature), w.text(fn.file), w.text(fn.type);
@@ -81,11 +28,13 @@ std::string encode_facts(const unit_facts& f) {
   w.text(f.first_error);
   w.number(f.diagnostics.size());
   for (const std::string& d : f.diagnostics) w.text(d);
+  w.number(f.includes.size());
+  for (const std::string& i : f.includes) w.text(i);
   return std::move(w.out);
 }
 
 bool decode_facts(std::string_view bytes, unit_facts& f) {
-  reader r{bytes};
+  varint_reader r{bytes};
   f = unit_facts();
   f.functions.resize(r.count());
   for (unit_facts::function& fn : f.functions) {
@@ -120,5 +69,7 @@ bool decode_facts(std::string_view bytes, unit_facts& f) {
   f.first_error = r.text();
   f.diagnostics.resize(r.count());
   for (std::string& d : f.diagnostics) d = r.text();
+  f.includes.resize(r.count());
+  for (std::string& i : f.includes) i = r.text();
   return r.ok && r.in.empty();
 }

@@ -50,6 +50,7 @@ struct unit_facts {
   int errors = 0;
   std::string first_error;               // "FILE:LINE: text", quotes of the source left out
   std::vector<std::string> diagnostics;  // for -v
+  std::vector<std::string> includes;     // every file it read, absolute: what decides it
 };
 
 // The facts as bytes, to cross from the process that parsed them: false

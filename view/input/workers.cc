@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <thread>
 
 #include "view/input/clang_unit.h"
@@ -68,12 +70,13 @@ bool send_all(int fd, const void* data, size_t size) {
     ::setrlimit(RLIMIT_AS, &limit);
   }
   CXIndex index = clang_createIndex(0, 0);
-  std::string cwd = working_directory();
-  if (cwd != "/") cwd += '/';
+  // Under "/", names stay absolute.
+  std::string here = plan.top.empty() ? working_directory() : plan.top;
+  here = here == "/" ? "" : here + '/';
   uint32_t k;
   while (read_all(channel, &k, sizeof k) && k < plan.units.size()) {
     unit_facts facts;
-    parse_unit(index, plan.units[k], cwd, settings.verbose, facts);
+    parse_unit(index, plan.units[k], here, facts);
     const std::string bytes = encode_facts(facts);
     const uint64_t size = bytes.size();
     if (!send_all(channel, &size, sizeof size) || !send_all(channel, bytes.data(), size)) break;
@@ -107,12 +110,28 @@ class pool {
   void take(worker& w);
   void fail(worker& w, const std::string& why);
 
+  void tell_progress(bool last);
+
   const source_plan& plan_;
   const front_end_settings& settings_;
   std::vector<unit_facts>& facts_;
   std::vector<worker> workers_;
   size_t next_ = 0, done_ = 0;
+  // On a terminal, a parse that takes over a second says how far it is.
+  const bool terminal_ = ::isatty(2) == 1;
+  const double began_ = now();
+  size_t told_ = SIZE_MAX;
 };
+
+void pool::tell_progress(bool last) {
+  if (!terminal_ || (!last && now() - began_ < 1) || told_ == done_) return;
+  if (last) {
+    if (told_ != SIZE_MAX) std::fputs("\r\033[K", stderr);
+    return;
+  }
+  told_ = done_;
+  std::fprintf(stderr, "\rtanglet-view: parsing %zu/%zu units", done_, plan_.units.size());
+}
 
 bool pool::spawn(worker& w) {
   int ends[2];
@@ -211,7 +230,8 @@ void pool::run(size_t jobs) {
       deadline = std::min(deadline, w.started + settings_.unit_seconds);
     }
     if (polled.empty()) break;  // no worker could be started
-    const double wait = std::max(0.0, deadline - now());
+    tell_progress(false);
+    const double wait = std::min(std::max(0.0, deadline - now()), terminal_ ? 0.5 : 1e300);
     const int ms = wait > 3.6e6 ? 3600000 : static_cast<int>(wait * 1000) + 1;
     if (::poll(polled.data(), polled.size(), ms) < 0 && errno != EINTR) break;
     for (worker& w : workers_) {
@@ -227,6 +247,7 @@ void pool::run(size_t jobs) {
   for (worker& w : workers_) {
     if (w.pid > 0) stop(w);
   }
+  tell_progress(true);
 }
 
 }  // namespace
