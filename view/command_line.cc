@@ -30,6 +30,7 @@ enum : int {
   OPT_UNIT_TIME,
   OPT_INDEX,
   OPT_NO_INDEX,
+  OPT_PROGRAM,
   OPT_TO,
 };
 
@@ -57,6 +58,7 @@ const option kLongOptions[] = {
     {"unit-time", required_argument, nullptr, OPT_UNIT_TIME},
     {"index", required_argument, nullptr, OPT_INDEX},
     {"no-index", no_argument, nullptr, OPT_NO_INDEX},
+    {"program", required_argument, nullptr, OPT_PROGRAM},
     {"jobs", required_argument, nullptr, 'j'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
@@ -79,6 +81,8 @@ const char kUsage[] =
     "      --index=DIR            keep what each unit holds in DIR (default: beside\n"
     "                             compile_commands.json, in .tanglet-index)\n"
     "      --no-index             parse every unit, keep nothing\n"
+    "      --program=PROGRAM      the units the built PROGRAM links, alone (a build\n"
+    "                             that makes several programs)\n"
     "      --direct               direct calls alone, not calls through pointers\n"
     "      --unit-memory=MB       what one unit may take to parse (default 4096)\n"
     "      --unit-time=SECONDS    how long one unit may take (default 600)\n"
@@ -381,6 +385,10 @@ int parse_view_command_line(int argc, char** argv, view_settings& s) {
         if (optarg[0] == '\0') return usage_error("invalid %s value '%s'", "--index", optarg);
         s.build.index = optarg;
         s.build.index_chosen = true;
+        break;
+      case OPT_PROGRAM:
+        if (optarg[0] == '\0') return usage_error("invalid %s value '%s'", "--program", optarg);
+        s.build.program = optarg;
         break;
       case OPT_NO_INDEX:
         s.build.index.clear();

@@ -348,6 +348,22 @@ std::string_view call_graph::through(int32_t caller, int32_t callee) const {
   return at == through_.end() ? std::string_view() : std::string_view(through_texts_[at->second]);
 }
 
+void call_graph::add_site(int32_t caller, int32_t callee, std::string_view file, int32_t line) {
+  const call_site site{intern_file(file), line};
+  std::vector<call_site>& at = sites_[pair_key(caller, callee)];
+  for (const call_site& s : at) {
+    if (s.file == site.file && s.line == site.line) return;
+  }
+  at.push_back(site);
+}
+
+const std::vector<call_graph::call_site>& call_graph::sites(int32_t caller, int32_t callee) const {
+  static const std::vector<call_site> none;
+  if (sites_.empty()) return none;
+  const auto at = sites_.find(pair_key(caller, callee));
+  return at == sites_.end() ? none : at->second;
+}
+
 void call_graph::mark(int32_t id, uint8_t flags) {
   if (flags_.size() <= static_cast<size_t>(id)) flags_.resize(id + 1, 0);
   flags_[id] |= flags;

@@ -71,12 +71,23 @@ class call_graph {
   // Empty for a direct call.
   std::string_view through(int32_t caller, int32_t callee) const;
   size_t pointer_edges() const { return through_.size(); }
+  // Where a caller calls a callee, each place once, in the order met (the
+  // front end's; none for listings). file: an index as file_index gives.
+  struct call_site {
+    int32_t file, line;
+  };
+  void add_site(int32_t caller, int32_t callee, std::string_view file, int32_t line);
+  const std::vector<call_site>& sites(int32_t caller, int32_t callee) const;
+  bool has_sites() const { return !sites_.empty(); }
+  std::string_view file_name(int32_t file) const { return files_[file]; }
   // A function whose address is taken; one whose address is handed to code
   // outside the program (qsort, signal, atexit), which calls it.
-  enum : uint8_t { ADDRESS_TAKEN = 1, CALLED_FROM_OUTSIDE = 2 };
+  // One without definition that the program's own files declare.
+  enum : uint8_t { ADDRESS_TAKEN = 1, CALLED_FROM_OUTSIDE = 2, PROGRAM_DECLARED = 4 };
   void mark(int32_t id, uint8_t flags);
   bool address_taken(int32_t id) const { return (flags(id) & ADDRESS_TAKEN) != 0; }
   bool called_from_outside(int32_t id) const { return (flags(id) & CALLED_FROM_OUTSIDE) != 0; }
+  bool program_declared(int32_t id) const { return (flags(id) & PROGRAM_DECLARED) != 0; }
 
   // After finish(): each node's callees and callers, in edge order.
   struct range {
@@ -169,6 +180,7 @@ class call_graph {
   std::vector<std::string> through_texts_;
   std::unordered_map<std::string, uint32_t> through_index_;
   std::vector<uint8_t> flags_;
+  std::unordered_map<uint64_t, std::vector<call_site>> sites_;  // pair_key: where
 };
 
 // How tanglet-view reads lines, beyond the filters: listings that went

@@ -1,6 +1,7 @@
 // Listings read together meet as the linker joins a program's units.
 #include <algorithm>
 #include <string_view>
+#include <type_traits>
 
 #include "view/graph.h"
 
@@ -115,6 +116,21 @@ call_graph::definition_facts call_graph::join_declarations() {
     return m <= -3 ? -3 - m : -3 - moved[m];
   };
   for (call_edge& e : edges_) e = {place(e.caller), place(e.callee)};
+  // What the front end tells of a pair or a function moves with it.
+  auto move_pairs = [&](auto& pairs) {
+    std::remove_reference_t<decltype(pairs)> moved_pairs;
+    for (auto& [key, value] : pairs)
+      moved_pairs.emplace(pair_key(place(static_cast<int32_t>(key >> 32)),
+                                   place(static_cast<int32_t>(key & 0xffffffffu))),
+                          std::move(value));
+    pairs.swap(moved_pairs);
+  };
+  move_pairs(through_);
+  move_pairs(sites_);
+  std::vector<uint8_t> flags(flags_.empty() ? 0 : nodes_.size(), 0);
+  for (size_t id = 0; id < flags_.size(); ++id)
+    flags[place(static_cast<int32_t>(id))] |= flags_[id];
+  flags_.swap(flags);
   if (facts.twice[0] >= 0) facts.twice = {place(facts.twice[0]), place(facts.twice[1])};
   big_vector<uint64_t>().swap(node_index_);  // the graph takes no more nodes
   return facts;

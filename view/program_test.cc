@@ -541,12 +541,13 @@ TEST(ViewGcc, ReadsTheCallGraphsGccWrites) {
                             "gcc' && gcc -O0 -fcallgraph-info=su -c " + unit + ".c -o " + to;
     ASSERT_EQ(std::system(gcc.c_str()), 0) << gcc;
   }
-  // Not searched: hidden folders, and where CMake identifies the compiler.
-  for (const char* other : {"/.git", "/CompilerIdC"}) {
-    mkdir((dir + other).c_str(), 0700);
-    std::ofstream(dir + other + "/x.ci")
-        << "graph: { title: \"x.c\"\n"
-           "node: { title: \"main\" label: \"main\\nx.c:1:5\" }\n}\n";
+  // Not searched: hidden folders, where CMake identifies the compiler, and
+  // what configure's tries leave.
+  for (const char* other : {"/.git/x.ci", "/CompilerIdC/x.ci", "/conftest.ci"}) {
+    const std::string path = dir + other;
+    mkdir(path.substr(0, path.rfind('/')).c_str(), 0700);
+    std::ofstream(path) << "graph: { title: \"x.c\"\n"
+                           "node: { title: \"main\" label: \"main\\nx.c:1:5\" }\n}\n";
   }
   // The address of negate is taken, and no call counted; the header's
   // twice is one function for both units.

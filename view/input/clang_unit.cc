@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -87,6 +88,18 @@ struct atom {
   std::string slot;       // what a slot holds
 };
 
+// Declared in a header of the program's, not of the system's: builtins
+// have no file, and a library function a .c file declares itself (less's
+// tgetstr) is no unit's missing.
+bool declared_in_program_header(CXCursor decl) {
+  const CXSourceLocation at = clang_getCursorLocation(decl);
+  CXFile file;
+  clang_getExpansionLocation(at, &file, nullptr, nullptr, nullptr);
+  if (file == nullptr || clang_Location_isInSystemHeader(at)) return false;
+  const std::string name = take(clang_getFileName(file));
+  return name.size() > 2 && name.compare(name.size() - 2, 2, ".h") == 0;
+}
+
 class unit_walk {
  public:
   unit_walk(unit_facts& facts, const std::string& here) : facts_(facts), here_(here) {}
@@ -95,6 +108,8 @@ class unit_walk {
  private:
   int32_t function_of(CXCursor decl);
   std::string file_name(CXFile file);
+  // Where c is, or where the macro that holds it is used.
+  std::pair<int32_t, int32_t> place_of(CXCursor c);
   void definition(CXCursor fn);
   void global(CXCursor var);
   void code(CXCursor c);
@@ -115,8 +130,9 @@ class unit_walk {
   std::unordered_map<std::string, int32_t> ids_;         // a function's USR: its index
   std::unordered_map<std::string, std::string> params_;  // a parameter's USR: its slot
   std::unordered_map<CXFile, std::string> files_;
-  int32_t current_ = -1;  // the function whose body is walked
-  std::string returns_;   // its return slot when it returns functions
+  std::unordered_map<CXFile, int32_t> place_files_;  // index into facts_.files
+  int32_t current_ = -1;                             // the function whose body is walked
+  std::string returns_;                              // its return slot when it returns functions
 };
 
 int32_t unit_walk::function_of(CXCursor decl) {
@@ -128,6 +144,7 @@ int32_t unit_walk::function_of(CXCursor decl) {
     f.name = take(clang_getCursorSpelling(decl));
     f.external = clang_getCursorLinkage(decl) == CXLinkage_External;
     f.type = type_text(clang_getCursorType(decl));
+    f.program_declared = declared_in_program_header(decl);
     facts_.functions.push_back(std::move(f));
   }
   return at->second;
@@ -143,6 +160,16 @@ std::string unit_walk::file_name(CXFile file) {
   return at->second;
 }
 
+std::pair<int32_t, int32_t> unit_walk::place_of(CXCursor c) {
+  CXFile file;
+  unsigned line;
+  clang_getExpansionLocation(clang_getCursorLocation(c), &file, &line, nullptr, nullptr);
+  if (file == nullptr) return {-1, 0};
+  const auto [at, added] = place_files_.emplace(file, static_cast<int32_t>(facts_.files.size()));
+  if (added) facts_.files.push_back(file_name(file));
+  return {at->second, static_cast<int32_t>(line)};
+}
+
 void unit_walk::top(CXCursor tu) {
   for (const CXCursor c : children(tu)) {
     if (kind(c) == CXCursor_FunctionDecl && clang_isCursorDefinition(c))
@@ -153,6 +180,8 @@ void unit_walk::top(CXCursor tu) {
 }
 
 void unit_walk::definition(CXCursor fn) {
+  // The system's headers define library functions, not the program's.
+  if (clang_Location_isInSystemHeader(clang_getCursorLocation(fn))) return;
   const int32_t id = function_of(fn);
   if (!facts_.functions[id].file.empty()) return;
   CXFile file;
@@ -506,7 +535,8 @@ void unit_walk::call(CXCursor c, const std::vector<CXCursor>& kids) {
     return;
   }
   const int32_t id = function_of(callee);
-  facts_.calls.push_back({current_, id});
+  const auto [file, line] = place_of(c);
+  facts_.calls.push_back({current_, id, file, line});
   facts_.uses.push_back({current_, id});
   const std::string params = "P:" + facts_.functions[id].usr + "#";
   for (size_t k = 1; k < kids.size(); ++k) {
@@ -530,6 +560,7 @@ void unit_walk::call(CXCursor c, const std::vector<CXCursor>& kids) {
 void unit_walk::indirect_call(CXCursor callee) {
   unit_facts::site site;
   site.caller = current_;
+  std::tie(site.file, site.line) = place_of(callee);
   site.slot = slot_of(callee);
   CXType type = clang_getCanonicalType(clang_getCursorType(callee));
   if (type.kind == CXType_Pointer) type = clang_getPointeeType(type);

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "view/input/libclang.h"
+#include "view/input/linked.h"
 #include "view/input/unit_index.h"
 #include "view/input/workers.h"
 
@@ -80,6 +81,7 @@ int32_t program_join::node(size_t unit, int32_t function) {
   const unit_facts::function& fn = units_[unit].functions[function];
   const auto at = fn.external ? defined_.find(fn.usr) : defined_.end();
   id = at != defined_.end() && at->second >= 0 ? at->second : graph_.add_undefined(fn.name);
+  if (fn.program_declared && !graph_.defined(id)) graph_.mark(id, call_graph::PROGRAM_DECLARED);
   return id;
 }
 
@@ -90,6 +92,7 @@ void program_join::direct_calls() {
       if (c.caller < 0 || !unit.functions[c.caller].kept) continue;
       const int32_t a = node(u, c.caller), b = node(u, c.callee);
       if (direct_.insert({a, b}).second) graph_.add_edge(a, b);
+      if (c.file >= 0) graph_.add_site(a, b, unit.files[c.file], c.line);
     }
   }
 }
@@ -197,6 +200,7 @@ program_join::site_counts program_join::pointer_calls(bool draw) {
       if (targets == nullptr) continue;
       for (const int32_t callee : *targets) {
         if (direct_.count({caller, callee}) != 0) continue;
+        if (site.file >= 0) graph_.add_site(caller, callee, unit.files[site.file], site.line);
         if (graph_.pointer_edge(caller, callee)) continue;  // the first site names it
         graph_.add_edge(caller, callee);
         graph_.set_through(caller, callee, site.label);
@@ -264,9 +268,60 @@ bool tell_units(const source_plan& plan, const std::vector<unit_facts>& facts, b
   return true;
 }
 
+// --program: the units the binary links, alone. false after a message.
+bool keep_linked(const std::string& program, source_plan& plan, std::vector<unit_facts>& facts) {
+  linked_program linked;
+  if (std::string error; !read_linked_program(program, linked, error)) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+    return false;
+  }
+  size_t kept = 0;
+  for (size_t k = 0; k < facts.size(); ++k) {
+    if (!unit_linked(linked, plan.units[k].file, facts[k])) continue;
+    if (kept != k) {
+      plan.units[kept] = std::move(plan.units[k]);
+      facts[kept] = std::move(facts[k]);
+    }
+    ++kept;
+  }
+  const std::string name = printable(program);
+  if (kept == 0) {
+    std::fprintf(stderr, "%s: %s links none of the build's %zu units\n", kProgram, name.c_str(),
+                 facts.size());
+    return false;
+  }
+  if (kept < facts.size())
+    std::fprintf(stderr,
+                 "%s: note: %s links %zu of the build's %zu units; the others are left out\n",
+                 kProgram, name.c_str(), kept, facts.size());
+  plan.units.resize(kept);
+  facts.resize(kept);
+  return true;
+}
+
+// Several units that define main: several programs, which one graph would
+// mix up.
+void tell_programs(const source_plan& plan, const std::vector<unit_facts>& facts) {
+  std::vector<std::string> mains;
+  for (size_t k = 0; k < facts.size(); ++k) {
+    for (const unit_facts::function& fn : facts[k].functions) {
+      if (fn.kept && fn.external && fn.name == "main") mains.push_back(plan.units[k].shown);
+    }
+  }
+  if (mains.size() < 2) return;
+  std::string list;
+  for (size_t k = 0; k < mains.size() && k < 4; ++k)
+    list += (k == 0 ? "" : k + 1 == mains.size() ? " and " : ", ") + printable(mains[k]);
+  if (mains.size() > 4) list += " and " + std::to_string(mains.size() - 4) + " more";
+  std::fprintf(stderr,
+               "%s: note: the build makes several programs: main is defined in %s; "
+               "--program=PROGRAM keeps the units one of them links\n",
+               kProgram, list.c_str());
+}
+
 }  // namespace
 
-int read_units(const source_plan& plan, const front_end_settings& settings, call_graph& graph) {
+int read_units(source_plan plan, const front_end_settings& settings, call_graph& graph) {
   std::vector<unit_facts> facts(plan.units.size());
   unit_index index(settings.index, plan, settings.index_chosen);
   source_plan changed;
@@ -297,6 +352,8 @@ int read_units(const source_plan& plan, const front_end_settings& settings, call
   }
   for (const std::string& note : index.finish())
     std::fprintf(stderr, "%s: note: %s\n", kProgram, note.c_str());
+  if (!settings.program.empty() && !keep_linked(settings.program, plan, facts)) return 1;
+  if (settings.program.empty()) tell_programs(plan, facts);
   if (!tell_units(plan, facts, settings.verbose)) return 1;
   program_join join(facts, graph);
   join.functions();

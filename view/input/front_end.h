@@ -21,11 +21,12 @@ struct front_end_settings {
   // index_chosen: named by --index.
   std::string index;
   bool index_chosen = false;
+  std::string program;  // --program: the units this binary links, alone
 };
 
 // Parses the plan's units into graph (before join_declarations), those
 // the index holds unchanged read from it. Returns
 // 0, or 1 after a message: when no unit could be parsed.
-int read_units(const source_plan& plan, const front_end_settings& settings, call_graph& graph);
+int read_units(source_plan plan, const front_end_settings& settings, call_graph& graph);
 
 #endif  // TANGLET_VIEW_INPUT_FRONT_END_H_

@@ -333,6 +333,8 @@ bool walk(const std::string& dir, std::vector<std::string>& files, int depth) {
       if (depth < 64 && !walk(path, files, depth + 1)) ok = false;
       continue;
     }
+    // configure leaves the programs it tries as conftest*, main and all.
+    if (entry.compare(0, 8, "conftest") == 0) continue;
     if (entry.size() > 3 && entry.substr(entry.size() - 3) == ".ci" &&
         ::stat(path.c_str(), &about) == 0 && S_ISREG(about.st_mode))
       files.push_back(path);

@@ -56,6 +56,12 @@ bool plan_inputs(const view_settings& s, source_plan& plan, front_end_settings& 
     return false;
   }
   plan.top = project_top(plan, databases);
+  // Messages name units as the graph names their files.
+  const std::string under = plan.top == "/" ? "/" : plan.top + "/";
+  for (compile_unit& u : plan.units) {
+    if (u.file.compare(0, under.size(), under) == 0 && plan.top != "/")
+      u.shown = printable(u.file.substr(under.size()));
+  }
   build = s.build;
   if (!build.index_chosen) build.index = default_index_folder(databases, plan.top);
   return true;
@@ -159,6 +165,27 @@ void note_definitions(const call_graph& graph, const call_graph::definition_fact
                place(a).c_str(), place(b).c_str());
 }
 
+// Functions that the program's own files declare and call, and no unit
+// defines: code the database does not name, such as sources that the build
+// generates and deletes.
+void note_undefined(const call_graph& g) {
+  std::vector<uint8_t> called(g.size(), 0);
+  for (const call_edge& e : g.edges()) called[e.callee] = 1;
+  size_t n = 0;
+  std::string some;
+  for (size_t k = 0; k < g.size(); ++k) {
+    const auto id = static_cast<int32_t>(k);
+    if (g.defined(id) || !g.program_declared(id) || !called[k]) continue;
+    if (n++ < 3) some += (n > 1 ? ", " : "") + std::string(g.name(id));
+  }
+  if (n > 0)
+    std::fprintf(stderr,
+                 "%s: note: %zu function%s declared in the program's own headers %s called but "
+                 "defined in no unit of the build, such as %s: a library's, or sources the "
+                 "build generates or the database does not name\n",
+                 kProgram, n, n == 1 ? "" : "s", n == 1 ? "is" : "are", some.c_str());
+}
+
 }  // namespace
 
 int load_inputs(const view_settings& settings, call_graph& graph) {
@@ -185,5 +212,6 @@ int load_inputs(const view_settings& settings, call_graph& graph) {
     return 1;
   ci.finish();
   note_definitions(graph, graph.join_declarations());
+  if (run) note_undefined(graph);
   return 0;
 }

@@ -389,4 +389,88 @@ TEST_F(Signals, EndTheRunAndItsWorkers) {
   }
 }
 
+// A build that makes two programs: prog, linked from a.c, util.c and a
+// generated gen.c the database does not name, and tool.
+class Programs : public Scratch {
+ protected:
+  void SetUp() override {
+    if (std::string why; !load_libclang(why)) GTEST_SKIP() << why;
+    Scratch::SetUp();
+    ASSERT_EQ(mkdir("inc", 0755), 0);
+    ASSERT_EQ(mkdir("sys", 0755), 0);
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    file("inc/util.h", "static inline int twice(int x) { return 2 * x; }\n");
+    file("sys/lib.h", "static inline int sysf(void) { return 1; }\n");
+    file("inc/gen.h", "int gen_builtin(void);\n");
+    file("gen.c", "int gen_builtin(void) { return 0; }\n");
+    file("a.c",
+         "#include \"util.h\"\n#include <lib.h>\n#include \"gen.h\"\nint util(int);\n"
+         "int main(void) {\n  return util(1) + sysf() +\n         gen_builtin() + util(2);\n}\n");
+    file("sub/util.c", "#include \"../inc/util.h\"\nint util(int x) { return twice(x); }\n");
+    file("tool.c", "int main(void) { return 0; }\n");
+    std::string entries;
+    for (const char* unit : {"a.c", "sub/util.c", "tool.c"})
+      entries += std::string(entries.empty() ? "[" : ",") + R"({"directory": "$D", "file": ")" +
+                 unit + R"(", "command": "cc -Isub/../inc -isystem sys -c )" + unit + "\"}";
+    file("compile_commands.json", here(entries + "]"));
+    ASSERT_EQ(std::system("cc -Iinc -isystem sys -o prog a.c sub/util.c gen.c && "
+                          "cp prog stripped && strip stripped"),
+              0);
+  }
+};
+
+TEST_F(Programs, TheProgramNamedItsOwnCodeAndWhereItCalls) {
+  const std::string kMissing =
+      "tanglet-view: note: 1 function declared in the program's own headers is called but "
+      "defined in no unit of the build, such as gen_builtin: a library's, or sources the build "
+      "generates or the database does not name\n";
+  const std::set<std::string> kProg = {"main@a.c -> util@sub/util.c", "main@a.c -> sysf@?",
+                                       "main@a.c -> gen_builtin@?",
+                                       "util@sub/util.c -> twice@inc/util.h"};
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err, out;
+  } cases[] = {
+      {{"-T", "json"},
+       0,
+       "tanglet-view: note: the build makes several programs: main is defined in a.c and "
+       "tool.c; --program=PROGRAM keeps the units one of them links\n"
+       "tanglet-view: note: 1 name is defined in two places or more, such as main (a.c:5 and "
+       "tool.c:1): static namesakes, or several programs of one tree\n" +
+           kMissing,
+       ""},
+      {{"-T", "json", "--program=prog"},
+       0,
+       "tanglet-view: note: prog links 2 of the build's 3 units; the others are left out\n" +
+           kMissing,
+       ""},
+      {{"--program=prog", "-F", "util", "-u", "1", "-d", "0", "-T", "list"},
+       0,
+       "",
+       "sub/util.c:2: util 0\na.c:6: main -1\na.c:7: main -1\n"},
+      {{"--program=stripped"},
+       1,
+       "tanglet-view: stripped: no symbol table that names its sources (stripped?): --program "
+       "needs the program as the build links it\n",
+       ""},
+      {{"--program=a.c"}, 1, "tanglet-view: a.c: not a little-endian ELF program\n", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"-p", ".", "--no-index"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const program_run r = view(args);
+    const std::string what = c.args.back();
+    EXPECT_EQ(r.status, c.status) << what;
+    if (c.args.back() == "list") {
+      EXPECT_EQ(r.out, c.out) << what;
+      continue;
+    }
+    EXPECT_EQ(r.err, c.err) << what;
+    if (c.args.back() == "--program=prog") {
+      EXPECT_EQ(calls(r.out), kProg);
+    }
+  }
+}
+
 }  // namespace

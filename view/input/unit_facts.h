@@ -17,13 +17,16 @@ struct unit_facts {
     std::string usr, name, signature;
     std::string file;  // where it is defined, as the graph names it; empty: not here
     int32_t line = 0;
-    bool external = false;     // linked by name across units
-    bool inline_only = false;  // emitted only where used (a static inline)
-    bool kept = false;         // emitted by the compiler, once uses are known
-    std::string type;          // the canonical function type, "int (int)"
+    bool external = false;          // linked by name across units
+    bool inline_only = false;       // emitted only where used (a static inline)
+    bool kept = false;              // emitted by the compiler, once uses are known
+    bool program_declared = false;  // declared in the program's files, not the system's
+    std::string type;               // the canonical function type, "int (int)"
   };
   struct call {
     int32_t caller, callee;  // functions; caller -1: a global's initializer
+    int32_t file = -1;       // where the call is: an index into files, and its line
+    int32_t line = 0;
   };
   struct flow {
     int32_t owner;  // the function whose code makes it, -1 for a global
@@ -38,6 +41,8 @@ struct unit_facts {
     std::string slot;   // what the called pointer was read from; empty: unknown
     std::string type;   // the function type it points to, "int (int)"
     std::string label;  // what the call goes through: "struct ops.read", or the type
+    int32_t file = -1;  // where the call is, as for a call
+    int32_t line = 0;
   };
   std::vector<function> functions;
   std::vector<call> calls, uses;  // uses: calls and addresses, for what is kept
@@ -45,6 +50,7 @@ struct unit_facts {
   std::vector<address> addresses;
   std::vector<site> sites;
   std::vector<std::string> outside_slots;  // fields of structs the system's headers declare
+  std::vector<std::string> files;          // where calls are, as the graph names them
 
   bool parsed = false;  // false: the front end gave no unit at all
   int errors = 0;

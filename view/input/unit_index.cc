@@ -19,7 +19,7 @@ constexpr char kMagic[] = "tanglet-view index\n";
 constexpr size_t kMagicSize = sizeof kMagic - 1;
 // What an entry's layout or the meaning of its facts is; the build's own
 // identity below catches the rest.
-constexpr int kFormat = 1;
+constexpr int kFormat = 2;
 constexpr off_t kLargest = off_t{1} << 30;
 constexpr char kDamaged[] = "its index entry was damaged";
 

@@ -35,6 +35,46 @@ std::unordered_map<size_t, std::vector<std::string_view>> reached_through(const 
   return through;
 }
 
+// Where each caller calls the functions a step nearer the focus, by view
+// id: a caller is listed at its calls, as cscope lists them, when the
+// front end told where they are.
+std::vector<std::vector<call_graph::call_site>> call_places(const call_graph& g,
+                                                            const graph_view& v) {
+  std::vector<std::vector<call_graph::call_site>> places;
+  if (!g.has_sites() || v.distance.size() != v.nodes.size()) return places;
+  places.resize(v.nodes.size());
+  for (const call_edge& e : v.edges) {
+    const int32_t d = v.distance[e.caller];
+    if (d >= 0 || v.distance[e.callee] != d + 1) continue;
+    for (const call_graph::call_site& s : g.sites(v.nodes[e.caller], v.nodes[e.callee])) {
+      std::vector<call_graph::call_site>& at = places[e.caller];
+      const auto same = [&](const call_graph::call_site& o) {
+        return o.file == s.file && o.line == s.line;
+      };
+      if (std::find_if(at.begin(), at.end(), same) == at.end()) at.push_back(s);
+    }
+  }
+  return places;
+}
+
+void put_line_end(out_buffer& out, const graph_view& v, bool walked, size_t k,
+                  const std::vector<std::string_view>* through) {
+  if (walked) {
+    out.put(v.distance[k] > 0 ? " +" : " ");
+    out.put_int(v.distance[k]);
+  }
+  // After the distance, which grep and editors read as the line's end.
+  if (through != nullptr) {
+    out.put(" (through ");
+    for (size_t i = 0; i < through->size(); ++i) {
+      if (i > 0) out.put(", ");
+      put_plain(out, (*through)[i].empty() ? "a pointer" : (*through)[i]);
+    }
+    out.put(')');
+  }
+  out.put('\n');
+}
+
 }  // namespace
 
 void write_list(const call_graph& g, const graph_view& v, out_buffer& out) {
@@ -57,21 +97,22 @@ void write_list(const call_graph& g, const graph_view& v, out_buffer& out) {
   std::vector<size_t> order(n);
   for (size_t k = 0; k < n; ++k) order[start[key(k)]++] = k;
   const auto through = reached_through(g, v);
+  const auto places = call_places(g, v);
   for (const size_t k : order) {
-    put_place(out, g, v.nodes[k]);
-    if (walked) {
-      out.put(v.distance[k] > 0 ? " +" : " ");
-      out.put_int(v.distance[k]);
-    }
-    // After the distance, which grep and editors read as the line's end.
-    if (const auto at = through.find(k); at != through.end()) {
-      out.put(" (through ");
-      for (size_t i = 0; i < at->second.size(); ++i) {
-        if (i > 0) out.put(", ");
-        put_plain(out, at->second[i].empty() ? "a pointer" : at->second[i]);
+    const auto at = through.find(k);
+    const std::vector<std::string_view>* via = at != through.end() ? &at->second : nullptr;
+    if (k < places.size() && !places[k].empty()) {
+      for (const call_graph::call_site& s : places[k]) {
+        put_plain(out, g.file_name(s.file));
+        out.put(':');
+        out.put_int(s.line);
+        out.put(": ");
+        put_plain(out, g.name(v.nodes[k]));
+        put_line_end(out, v, walked, k, via);
       }
-      out.put(')');
+      continue;
     }
-    out.put('\n');
+    put_place(out, g, v.nodes[k]);
+    put_line_end(out, v, walked, k, via);
   }
 }
