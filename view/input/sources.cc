@@ -522,15 +522,16 @@ std::string project_top(const source_plan& plan, const std::vector<std::string>&
     return std::all_of(plan.units.begin(), plan.units.end(),
                        [&](const compile_unit& u) { return lies_under(u.file, dir); });
   };
-  // The database's folder, or the one above (a build folder in the tree),
-  // or where the user stands.
-  std::vector<std::string> places;
+  // The database's folder, or where the user stands, or the folder above
+  // the database's (a build folder in the tree).
+  std::vector<std::string> places, above;
   for (const std::string& db : databases) {
     const std::string dir = absolute_path(db.substr(0, db.rfind('/') + 1) + ".");
     places.push_back(dir);
-    places.push_back(dir.substr(0, std::max<size_t>(dir.rfind('/'), 1)));
+    above.push_back(dir.substr(0, std::max<size_t>(dir.rfind('/'), 1)));
   }
   places.push_back(working_directory());
+  places.insert(places.end(), above.begin(), above.end());
   for (const std::string& dir : places) {
     if (holds_all(dir)) return dir;
   }

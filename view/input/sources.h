@@ -48,8 +48,8 @@ std::vector<std::string> front_end_arguments(const std::vector<std::string>& arg
                                              std::vector<std::string>* dropped = nullptr);
 
 // The project's top for plan, read from databases (their paths): the first
-// of a database's folder, the folder above it and the working directory
-// that holds every unit, else the deepest folder that does.
+// of a database's folder, the working directory and the folder above a
+// database's that holds every unit, else the deepest folder that does.
 std::string project_top(const source_plan& plan, const std::vector<std::string>& databases);
 
 // From a compile_commands.json: entries that cannot be trusted are left out
