@@ -285,6 +285,11 @@ int parse_view_command_line(int argc, char** argv, view_settings& s) {
         break;
       case 'x':
       case 's':
+        // NAME@FILE[:LINE] names one function, no pattern: C names hold no '@'.
+        if (std::strchr(optarg, '@') != nullptr) {
+          (c == 'x' ? s.selection.exclude_named : s.selection.stub_named).emplace_back(optarg);
+          break;
+        }
         if (!add_regex(c == 'x' ? s.selection.exclude : s.selection.stub,
                        c == 'x' ? "--exclude" : "--stub", optarg, status))
           return status;

@@ -52,7 +52,8 @@ void say_cut(const view_settings& settings, const graph_view& view) {
 
 int run_view(const view_settings& settings) {
   call_graph graph;
-  if (load_inputs(settings, graph) != 0) return 1;
+  bool build = false;
+  if (load_inputs(settings, graph, &build) != 0) return 1;
   graph.finish();
 
   graph_view view;
@@ -61,6 +62,9 @@ int run_view(const view_settings& settings) {
   const bool whole = settings.output == OUTPUT_HTML || settings.output == OUTPUT_SUMMARY;
   const bool selected = whole ? select_all(graph, settings.selection, view, message)
                               : select_view(graph, settings.selection, view, message);
+  // A build's functions are looked for in the build.
+  if (const size_t at = message.find(" in the listing"); build && at != std::string::npos)
+    message.replace(at, 15, " in the build");
   say(message);
   if (!selected) return 1;
   if (view.cut) say_cut(settings, view);

@@ -188,12 +188,13 @@ void note_undefined(const call_graph& g) {
 
 }  // namespace
 
-int load_inputs(const view_settings& settings, call_graph& graph) {
+int load_inputs(const view_settings& settings, call_graph& graph, bool* build_read) {
   graph_builder builder(graph, settings.reversed);
   source_plan plan;
   front_end_settings build;
   bool run = false;
   if (!plan_inputs(settings, plan, build, run)) return 1;
+  if (build_read != nullptr) *build_read = run;
   if (run) {
     for (const std::string& note : plan.notes)
       std::fprintf(stderr, "%s: note: %s\n", kProgram, note.c_str());

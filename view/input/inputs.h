@@ -10,6 +10,7 @@
 // graph, and joins them as the linker would (call_graph::join_declarations),
 // with notes on what a build would not hold together. Returns 0, or 1
 // after saying what went wrong.
-int load_inputs(const view_settings& settings, call_graph& graph);
+// build: set when the graph comes from a build, not listings alone.
+int load_inputs(const view_settings& settings, call_graph& graph, bool* build = nullptr);
 
 #endif  // TANGLET_VIEW_INPUT_INPUTS_H_

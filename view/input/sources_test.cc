@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -318,6 +319,38 @@ TEST_F(Build, CompilationDatabaseGivesTheHandMadeGraphInAnyNumberOfParts) {
     EXPECT_EQ(r.status, 0) << jobs;
     EXPECT_EQ(r.err, kTwice);  // each unit parsed with its own -D
     EXPECT_EQ(calls(r.out), kFast) << jobs;
+  }
+}
+
+// One of two namesakes named by its file's end, and its line.
+TEST_F(Build, NamesakesNamedByFileAndLine) {
+  const struct {
+    std::vector<std::string> args;
+    const char* out;
+    const char* err;  // its last line
+  } cases[] = {
+      {{"-F", "helper@util.c"}, "src/util.c:3: helper 0\n", ""},
+      {{"-F", "helper@src/main.c:6"}, "src/main.c:6: helper 0\n", ""},
+      {{"-F", "helper@main.c:7"},
+       "",
+       "tanglet-view: no function 'helper@main.c:7' in the build; helper is defined at "
+       "src/main.c:6, src/util.c:3"},
+      {{"-F", "helper@ain.c"}, "", "tanglet-view: no function 'helper@ain.c' in the build; "},
+      {{"-F", "main", "-d", "1", "-x", "helper@main.c", "-x", "c.*"},
+       "src/main.c:8: main 0\nsrc/util.c:5: parse +1\nsrc/util.c:7: log_message +1\n"
+       "src/util.c:11: slow_path +1\n",
+       ""},
+      {{"-F", "main", "-d", "2", "--to", "helper@util.c"},
+       "src/main.c:8: main 0\nsrc/util.c:5: parse +1\nsrc/util.c:3: helper +2\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"--no-index", ".", "-T", "list", "-u", "0", "-d", "0"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const program_run r = view(args);
+    EXPECT_EQ(r.out, c.out) << c.args[1];
+    const size_t last = r.err.rfind('\n', r.err.size() - 2);
+    EXPECT_EQ(r.err.substr(last + 1, std::strlen(c.err)), c.err) << c.args[1];
   }
 }
 

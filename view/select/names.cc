@@ -71,16 +71,45 @@ std::vector<std::string_view> closest_names(const call_graph& g, std::string_vie
   return names;
 }
 
+bool names_function(const call_graph& g, int32_t id, std::string_view name) {
+  const size_t at = name.find('@');
+  if (at == std::string_view::npos) return g.name(id) == name;
+  if (g.name(id) != name.substr(0, at) || !g.defined(id)) return false;
+  std::string_view file = name.substr(at + 1);
+  const size_t colon = file.rfind(':');
+  if (colon != std::string_view::npos && colon + 1 < file.size() &&
+      file.find_first_not_of("0123456789", colon + 1) == std::string_view::npos) {
+    if (file.substr(colon + 1) != std::to_string(g.line(id))) return false;
+    file = file.substr(0, colon);
+  }
+  const std::string_view path = g.file(id);
+  return path == file || (path.size() > file.size() && path[path.size() - file.size() - 1] == '/' &&
+                          path.substr(path.size() - file.size()) == file);
+}
+
 bool find_named(const call_graph& g, const std::string& name, const filter& f,
                 big_vector<int32_t>& out, std::string& message) {
   bool named = false, kept = false;
   for (size_t i = 0; i < g.size(); ++i) {
-    if (g.name(static_cast<int32_t>(i)) != name) continue;
+    if (!names_function(g, static_cast<int32_t>(i), name)) continue;
     named = true;
     if (f.keep[i]) {
       kept = true;
       out.push_back(static_cast<int32_t>(i));
     }
+  }
+  if (!named && name.find('@') != std::string::npos) {
+    // Where the name is defined, to choose from.
+    const std::string_view bare = std::string_view(name).substr(0, name.find('@'));
+    message = "no function '" + name + "' in the listing";
+    size_t told = 0;
+    for (size_t i = 0; i < g.size() && told < 4; ++i) {
+      const auto id = static_cast<int32_t>(i);
+      if (g.name(id) != bare || !g.defined(id)) continue;
+      message += told++ == 0 ? "; " + std::string(bare) + " is defined at " : ", ";
+      message += std::string(g.file(id)) + ":" + std::to_string(g.line(id));
+    }
+    return false;
   }
   if (!named) {
     message = "no function named '" + name + "' in the listing";

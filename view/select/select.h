@@ -19,10 +19,12 @@ struct selection_options {
   int32_t callees = 1, callers = 1;
   bool callees_given = false;         // a path's length is bounded only by an explicit -d
   std::deque<regex_t> exclude, stub;  // each on the whole name; compiled in place
-  bool internal = false;              // only defined functions
-  size_t max_nodes = 200;             // 0: no limit
-  size_t fold = 12;                   // neighbours a hub shows; 0: all
-  bool distances = false;             // walk even the whole graph, for graph_view::distance
+  // NAME@FILE[:LINE], one function of namesakes: FILE a path's end.
+  std::vector<std::string> exclude_named, stub_named;
+  bool internal = false;   // only defined functions
+  size_t max_nodes = 200;  // 0: no limit
+  size_t fold = 12;        // neighbours a hub shows; 0: all
+  bool distances = false;  // walk even the whole graph, for graph_view::distance
 };
 
 enum : uint8_t { VIEW_FOCUS = 1, VIEW_CUT = 2, VIEW_TARGET = 4 };

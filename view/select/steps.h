@@ -14,6 +14,9 @@ struct filter {
 };
 filter make_filter(const call_graph& g, const selection_options& o);
 
+// Whether id is the function a name tells: NAME, or NAME@FILE[:LINE] for
+// one of namesakes, FILE matched as the end of its path.
+bool names_function(const call_graph& g, int32_t id, std::string_view name);
 // The nodes of one name that the filter keeps, or false with the message.
 bool find_named(const call_graph& g, const std::string& name, const filter& f,
                 big_vector<int32_t>& out, std::string& message);

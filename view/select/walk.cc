@@ -14,19 +14,19 @@ filter make_filter(const call_graph& g, const selection_options& o) {
       f.keep[i] = 0;
       continue;
     }
-    for (const regex_t& re : o.exclude) {
-      if (matches_whole(re, g.name(id))) {
-        f.keep[i] = 0;
-        break;
-      }
+    const auto named = [&](const std::vector<std::string>& names) {
+      return std::any_of(names.begin(), names.end(),
+                         [&](const std::string& name) { return names_function(g, id, name); });
+    };
+    const auto matched = [&](const std::deque<regex_t>& patterns) {
+      return std::any_of(patterns.begin(), patterns.end(),
+                         [&](const regex_t& re) { return matches_whole(re, g.name(id)); });
+    };
+    if (matched(o.exclude) || named(o.exclude_named)) {
+      f.keep[i] = 0;
+      continue;
     }
-    if (!f.keep[i]) continue;
-    for (const regex_t& re : o.stub) {
-      if (matches_whole(re, g.name(id))) {
-        f.stub[i] = 1;
-        break;
-      }
-    }
+    f.stub[i] = matched(o.stub) || named(o.stub_named);
   }
   return f;
 }
