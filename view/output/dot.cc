@@ -206,14 +206,21 @@ void write_dot(const call_graph& g, const graph_view& v, const write_options& o,
     out.put(" -> n");
     out.put_int(e.callee);
     const int32_t a = v.nodes[e.caller], b = v.nodes[e.callee];
-    if (g.pointer_edge(a, b)) {
-      // A call through a pointer: what it goes through on hover.
-      out.put(" [style=dashed, tooltip=");
+    const bool pointer = g.pointer_edge(a, b);
+    const std::vector<call_graph::call_site>& sites = g.sites(a, b);
+    if (pointer || !sites.empty()) {
+      // On hover: what a call through a pointer goes through, where the calls are.
+      out.put(pointer ? " [style=dashed, tooltip=" : " [tooltip=");
       dot_string s(out);
-      s.raw("through ");
-      s.text(g.through(a, b));
+      if (pointer) s.raw("through "), s.text(g.through(a, b));
+      for (size_t i = 0; i < sites.size() && i < 8; ++i) {
+        s.raw(i > 0 ? ", " : pointer ? "; called at " : "called at ");
+        s.text(g.file_name(sites[i].file));
+        s.raw(":" + std::to_string(sites[i].line));
+      }
+      if (sites.size() > 8) s.raw(" and " + std::to_string(sites.size() - 8) + " more");
     }
-    out.put(g.pointer_edge(a, b) ? "];\n" : ";\n");
+    out.put(pointer || !sites.empty() ? "];\n" : ";\n");
   }
   dot_folds(v, out);
   out.put("}\n");

@@ -40,8 +40,8 @@ std::string write_graph(const call_graph& g, int format, const write_options& w,
 }
 
 // The listing's graph with what a front end adds, one fact a line:
-// "a>b:TEXT", a's call of b goes through TEXT; "f*" f's address is taken;
-// "f!" code outside the program calls f.
+// "a>b:TEXT", a's call of b goes through TEXT; "a@b:FILE:LINE", a calls b
+// there; "f*" f's address is taken; "f!" code outside the program calls f.
 void add_pointer_facts(const char* listing, const char* facts, call_graph& g) {
   call_graph read;
   EXPECT_TRUE(build_graph(listing, read));
@@ -62,7 +62,12 @@ void add_pointer_facts(const char* listing, const char* facts, call_graph& g) {
   while (!rest.empty()) {
     const std::string_view fact = rest.substr(0, rest.find('\n'));
     rest.remove_prefix(std::min(rest.size(), fact.size() + 1));
-    if (const size_t to = fact.find('>'), colon = fact.find(':'); to != std::string_view::npos)
+    const size_t at = fact.find('@'), colon = fact.find(':'), last = fact.rfind(':');
+    if (at != std::string_view::npos)
+      g.add_site(id(fact.substr(0, at)), id(fact.substr(at + 1, colon - at - 1)),
+                 fact.substr(colon + 1, last - colon - 1),
+                 std::stoi(std::string(fact.substr(last + 1))));
+    else if (const size_t to = fact.find('>'); to != std::string_view::npos)
       g.set_through(id(fact.substr(0, to)), id(fact.substr(to + 1, colon - to - 1)),
                     fact.substr(colon + 1));
     else
@@ -141,11 +146,24 @@ TEST(Writers, ListLinesExactly) {
        "m.c:2: a 0\nm.c:1: main -1\nm.c:6: cmp -1 (through void (*)(void))\nm.c:4: c +1 (through "
        "struct \"o\".f<)\n",
        kPointerFacts},
+      // Callers at their calls, where the front end told them.
+      {kPointers,
+       {"a"},
+       "m.c:2: a 0\nm.c:10: main -1\nm.c:12: main -1\nx.c:3: cmp -1 (through void (*)(void))\n"
+       "m.c:4: c +1 (through struct \"o\".f<)\n",
+       "main>b:struct ops.read\na>c:struct \"o\".f<\nd>b:struct ops.next\ncmp>a:void (*)(void)\n"
+       "main@a:m.c:10\nmain@a:m.c:12\nmain@a:m.c:10\ncmp@a:x.c:3"},
   };
   for (const list_case& c : cases) {
     SCOPED_TRACE(c.lines);
     EXPECT_EQ(write(c.listing, LIST, {}, c.focus, 12, c.pointers), c.lines);
   }
+  // dot tells the same places on hover.
+  const std::string dot =
+      write(kPointers, DOT, {}, {"a"}, 12, cases[std::size(cases) - 1].pointers);
+  EXPECT_NE(dot.find("[tooltip=\"called at m.c:10, m.c:12\"]"), std::string::npos) << dot;
+  EXPECT_NE(dot.find("[style=dashed, tooltip=\"through void (*)(void); called at x.c:3\"]"),
+            std::string::npos);
 }
 
 // The summary's parts on graphs whose answers are worked out by hand.
