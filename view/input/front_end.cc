@@ -277,7 +277,7 @@ bool keep_linked(const std::string& program, source_plan& plan, std::vector<unit
   }
   size_t kept = 0;
   for (size_t k = 0; k < facts.size(); ++k) {
-    if (!unit_linked(linked, plan.units[k].file, facts[k])) continue;
+    if (!unit_linked(linked, plan.units[k].file, plan.units[k].shown, facts[k])) continue;
     if (kept != k) {
       plan.units[kept] = std::move(plan.units[k]);
       facts[kept] = std::move(facts[k]);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include "view/input/front_end.h"
 #include "view/input/gcc_ci.h"
@@ -171,11 +173,19 @@ void note_definitions(const call_graph& graph, const call_graph::definition_fact
 void note_undefined(const call_graph& g) {
   std::vector<uint8_t> called(g.size(), 0);
   for (const call_edge& e : g.edges()) called[e.callee] = 1;
+  // A name defined twice is no unit's missing: the units do not say which
+  // definition the linker takes. Builtins are the compiler's.
+  std::unordered_set<std::string_view> defined;
+  for (size_t k = 0; k < g.size(); ++k) {
+    if (g.defined(static_cast<int32_t>(k))) defined.insert(g.name(static_cast<int32_t>(k)));
+  }
   size_t n = 0;
   std::string some;
   for (size_t k = 0; k < g.size(); ++k) {
     const auto id = static_cast<int32_t>(k);
-    if (g.defined(id) || !g.program_declared(id) || !called[k]) continue;
+    if (g.defined(id) || !g.program_declared(id) || !called[k] || defined.count(g.name(id)) ||
+        g.name(id).substr(0, 10) == "__builtin_")
+      continue;
     if (n++ < 3) some += (n > 1 ? ", " : "") + std::string(g.name(id));
   }
   if (n > 0)

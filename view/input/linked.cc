@@ -97,10 +97,13 @@ bool read_linked_program(const std::string& path, linked_program& out, std::stri
   return ok && !out.files.empty();
 }
 
-bool unit_linked(const linked_program& program, std::string_view file, const unit_facts& facts) {
+bool unit_linked(const linked_program& program, std::string_view file, std::string_view shown,
+                 const unit_facts& facts) {
   if (program.files.count(std::string(file.substr(file.rfind('/') + 1))) == 0) return false;
+  // A header's inline functions may be emitted nowhere: the file's own count.
   for (const unit_facts::function& fn : facts.functions) {
-    if (fn.kept && fn.external && program.functions.count(fn.name) == 0) return false;
+    if (fn.kept && fn.external && fn.file == shown && program.functions.count(fn.name) == 0)
+      return false;
   }
   return true;
 }

@@ -21,9 +21,10 @@ struct linked_program {
 // (stripped), or not readable. The file is read, never run.
 bool read_linked_program(const std::string& path, linked_program& out, std::string& error);
 
-// Whether a unit of file (its path) with these facts is linked into the
-// program: its file's base name is among the program's, and every external
-// function it defines is defined there.
-bool unit_linked(const linked_program& program, std::string_view file, const unit_facts& facts);
+// Whether a unit of file (its path; shown: as the graph names it) with
+// these facts is linked into the program: its file's base name is among the
+// program's, and every external function the file defines is defined there.
+bool unit_linked(const linked_program& program, std::string_view file, std::string_view shown,
+                 const unit_facts& facts);
 
 #endif  // TANGLET_VIEW_INPUT_LINKED_H_
