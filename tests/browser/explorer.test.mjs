@@ -401,6 +401,19 @@ test('the details panel', async (t) => {
   assert.equal(f.stack, '112 bytes (dynamic)');
 });
 
+// A build's page tells where each call is, as -T list does.
+test('the details tell where each caller calls', async (t) => {
+  const project = path.join(process.env.TANGLET_SOURCE_DIR, 'tests/project');
+  const page = await open(pageOf('sites', ['--no-index', project]), t);
+  const g = graphOf(['--no-index', project]);
+  const parse = g.nodes.findIndex((v) => v.name === 'parse');
+  const helper = g.nodes.findIndex((v) => v.name === 'helper' && v.file.endsWith('util.c'));
+  await redraw(page, () => page.evaluate((h) => { location.hash = h; }, '#parse'));
+  assert.equal(await page.$eval(`#details li:has(button[data-id="${helper}"]) .via`, (e) => e.textContent),
+    ' at src/util.c:5');
+  assert.ok(parse >= 0);
+});
+
 // No input gives calls through pointers yet: the page's data is given them
 // as write_page_data packs them.
 test('calls through pointers: dashed, told in the details, left out by the toggle', async (t) => {

@@ -127,6 +127,10 @@
   const outVia = new Int32Array(m).fill(-1), inVia = new Int32Array(m).fill(-1);
   const viaOf = new Map();
   const throughs = data.throughs || [];
+  // Per entry of the lists, where its call is: a file index and a line, and
+  // how many places more (-1: not known).
+  const outAt = new Int32Array(m).fill(-1), inAt = new Int32Array(m).fill(-1);
+  const siteOf = [];
   {
     const source = new Int32Array(m), target = new Int32Array(m), via = new Int32Array(m).fill(-1);
     if (data.pointers) {
@@ -134,6 +138,15 @@
       for (let k = 0; r.at() < bytes.length;) {
         k += r.next();
         via[k] = r.next();
+      }
+    }
+    const at = new Int32Array(m).fill(-1);
+    if (data.sites) {
+      const bytes = bytesOf(data.sites), r = reader(bytes);
+      for (let k = 0; r.at() < bytes.length;) {
+        k += r.next();
+        at[k] = siteOf.length;
+        siteOf.push({ file: r.next(), line: r.next(), more: r.next() });
       }
     }
     const r = reader(bytesOf(data.calls));
@@ -150,6 +163,7 @@
     const o = outStart.slice(0, n), q = inStart.slice(0, n);
     for (let k = 0; k < m; k++) {
       outVia[o[source[k]]] = inVia[q[target[k]]] = via[k];
+      outAt[o[source[k]]] = inAt[q[target[k]]] = at[k];
       outList[o[source[k]]++] = target[k];
       inList[q[target[k]]++] = source[k];
       if (via[k] >= 0) viaOf.set(source[k] * n + target[k], via[k]);
@@ -998,6 +1012,11 @@
       const li = el('li');
       li.appendChild(fnButton(list[j]));
       if (via[j] >= 0) li.appendChild(el('span', { class: 'via' }, ' ' + throughText(via[j])));
+      const site = siteOf[(start === outStart ? outAt : inAt)[j]];
+      if (site) {
+        const more = site.more > 0 ? ' and ' + site.more + ' more' : '';
+        li.appendChild(el('span', { class: 'via' }, ' at ' + files[site.file] + ':' + site.line + more));
+      }
       ul.appendChild(li);
     }
     if (k > MAX_LIST) ul.appendChild(el('li', null, 'and ' + (k - MAX_LIST) + ' more'));

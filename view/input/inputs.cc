@@ -57,7 +57,11 @@ bool plan_inputs(const view_settings& s, source_plan& plan, front_end_settings& 
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return false;
   }
-  plan.top = project_top(plan, databases);
+  std::vector<std::string> folders;
+  for (const std::string& f : sources) {
+    if (is_directory(f)) folders.push_back(f);
+  }
+  plan.top = project_top(plan, databases, folders);
   // Messages name units as the graph names their files.
   const std::string under = plan.top == "/" ? "/" : plan.top + "/";
   for (compile_unit& u : plan.units) {

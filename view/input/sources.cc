@@ -517,13 +517,15 @@ bool plan_from_sources(const std::vector<std::string>& paths, source_plan& plan,
   return true;
 }
 
-std::string project_top(const source_plan& plan, const std::vector<std::string>& databases) {
+std::string project_top(const source_plan& plan, const std::vector<std::string>& databases,
+                        const std::vector<std::string>& folders) {
   const auto holds_all = [&](const std::string& dir) {
     return std::all_of(plan.units.begin(), plan.units.end(),
                        [&](const compile_unit& u) { return lies_under(u.file, dir); });
   };
-  // The database's folder, or where the user stands, or the folder above
-  // the database's (a build folder in the tree).
+  // The database's folder, or where the user stands, or a folder of
+  // sources named, or the folder above the database's (a build folder in
+  // the tree).
   std::vector<std::string> places, above;
   for (const std::string& db : databases) {
     const std::string dir = absolute_path(db.substr(0, db.rfind('/') + 1) + ".");
@@ -531,6 +533,7 @@ std::string project_top(const source_plan& plan, const std::vector<std::string>&
     above.push_back(dir.substr(0, std::max<size_t>(dir.rfind('/'), 1)));
   }
   places.push_back(working_directory());
+  for (const std::string& f : folders) places.push_back(absolute_path(f));
   places.insert(places.end(), above.begin(), above.end());
   for (const std::string& dir : places) {
     if (holds_all(dir)) return dir;

@@ -47,10 +47,12 @@ std::vector<std::string> front_end_arguments(const std::vector<std::string>& arg
                                              const std::string& directory,
                                              std::vector<std::string>* dropped = nullptr);
 
-// The project's top for plan, read from databases (their paths): the first
-// of a database's folder, the working directory and the folder above a
-// database's that holds every unit, else the deepest folder that does.
-std::string project_top(const source_plan& plan, const std::vector<std::string>& databases);
+// The project's top for plan, read from databases (their paths) and
+// folders of sources: the first of a database's folder, the working
+// directory, a folder of sources and the folder above a database's that
+// holds every unit, else the deepest folder that does.
+std::string project_top(const source_plan& plan, const std::vector<std::string>& databases,
+                        const std::vector<std::string>& folders);
 
 // From a compile_commands.json: entries that cannot be trusted are left out
 // with a note; false with a message that names it when no C unit remains.

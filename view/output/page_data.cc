@@ -174,6 +174,29 @@ void pack_pointers(const call_graph& g, const graph_view& v, std::string& bytes,
   }
 }
 
+// Where each call is, for the panel: per call with places known, the step
+// from the last one's index, its first place (an index into files, which
+// grows, and the line) and how many places more.
+void pack_sites(const call_graph& g, const graph_view& v, std::string& bytes,
+                std::vector<std::string_view>& files) {
+  if (!g.has_sites()) return;
+  std::unordered_map<std::string_view, uint64_t> index;
+  for (size_t k = 0; k < files.size(); ++k) index.emplace(files[k], k);
+  size_t last = 0;
+  for (size_t k = 0; k < v.edges.size(); ++k) {
+    const auto& sites = g.sites(v.nodes[v.edges[k].caller], v.nodes[v.edges[k].callee]);
+    if (sites.empty()) continue;
+    const std::string_view file = g.file_name(sites[0].file);
+    const auto [at, added] = index.emplace(file, files.size());
+    if (added) files.push_back(file);
+    put_varint(bytes, k - last);
+    put_varint(bytes, at->second);
+    put_varint(bytes, static_cast<uint64_t>(sites[0].line));
+    put_varint(bytes, sites.size() - 1);
+    last = k;
+  }
+}
+
 }  // namespace
 
 void write_page_data(const call_graph& g, const graph_view& v, const write_options& o,
@@ -185,6 +208,8 @@ void write_page_data(const call_graph& g, const graph_view& v, const write_optio
   signature_table signatures(v.nodes.size());
   pack_nodes(g, v, o, node_bytes, files, signatures, urls, stacks);
   pack_edges(v, edge_bytes);
+  std::string site_bytes;
+  pack_sites(g, v, site_bytes, files);
   put_strings(out, "{\"names\":", v.nodes.size(), [&](size_t k) { return g.name(v.nodes[k]); });
   put_strings(out, ",\"files\":", files.size(), [&](size_t k) { return files[k]; });
   put_strings(out, ",\"signatures\":", signatures.texts.size(),
@@ -196,6 +221,10 @@ void write_page_data(const call_graph& g, const graph_view& v, const write_optio
   put_base64(out, node_bytes);
   out.put("\",\"calls\":\"");
   put_base64(out, edge_bytes);
+  if (!site_bytes.empty()) {
+    out.put("\",\"sites\":\"");
+    put_base64(out, site_bytes);
+  }
   out.put("\",\"count\":");
   put_int64(out, static_cast<int64_t>(v.edges.size()));
   std::string pointer_bytes;
