@@ -36,6 +36,12 @@ struct select_case {
 // h's callee c is drawn, through a, but not as h's.
 const char kHub[] = "1\th: <>\n2\t\ta: <>\n3\t\t\tb: <>\n4\t\t\tc: <>\n5\t\tb: <>\n6\t\tc: <>\n";
 
+// main's callees: strlen and mbrlen, each with two callers, and parse with one.
+const char kLibrary[] =
+    "1\tmain: int (void), <a.c 1>\n2\t\tstrlen: <>\n"
+    "3\t\tmbrlen: int (void), </usr/include/wchar.h 9>\n4\t\tparse: int (void), <a.c 5>\n"
+    "5\tother: int (void), <a.c 9>\n6\t\tstrlen: 2\n7\t\tmbrlen: 3\n";
+
 std::string describe(const call_graph& g, const graph_view& v) {
   std::string s;
   for (size_t k = 0; k < v.nodes.size(); ++k) {
@@ -178,6 +184,19 @@ TEST(Select, Views) {
        "main! run eval | main>run run>eval eval>eval [main>+1] [run>+1] [eval>+1]",
        1},
       {{"h"}, {}, {}, 2, 1, false, 200, "h! a b c | h>a a>b a>c h>b [h>+1]", 2, kHub},
+      // The program's own functions before the system headers', before
+      // those without definition, however busy those are.
+      {{"main"}, {}, {}, 1, 1, false, 200, "main! parse | main>parse [main>+2]", 1, kLibrary},
+      {{"main"},
+       {},
+       {},
+       1,
+       1,
+       false,
+       200,
+       "main! mbrlen parse | main>mbrlen main>parse [main>+1]",
+       2,
+       kLibrary},
       // Without a focus the graph stays whole, as data.
       {{},
        {},
