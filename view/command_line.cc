@@ -297,7 +297,6 @@ int parse_view_command_line(int argc, char** argv, view_settings& s) {
         if (!to_count(optarg, INT32_MAX, n))
           return usage_error("invalid %s value '%s'", "--fold", optarg);
         s.selection.fold = static_cast<size_t>(n);
-        s.writing.fold = static_cast<int32_t>(n);
         break;
       case 'T': {
         const std::string v = optarg;
@@ -405,6 +404,8 @@ int parse_view_command_line(int argc, char** argv, view_settings& s) {
         return 2;
     }
   }
+  // The explorer folds as the drawings do, given --fold or not.
+  s.writing.fold = static_cast<int32_t>(s.selection.fold);
   // The list answers "who calls X": all of them.
   if (s.output == OUTPUT_LIST) s.selection.fold = 0;
   for (int i = optind; i < static_cast<int>(args.size() - 1); ++i) s.files.emplace_back(args[i]);

@@ -204,7 +204,7 @@
   };
   const defaults = {
     up: clampDepth(data.callers, 1),
-    down: clampDepth(data.callees, 2),
+    down: clampDepth(data.callees, 1),
     hideUndef: false,
     byFile: false,
     pointers: true, // the calls through pointers are walked and drawn
@@ -274,14 +274,21 @@
   // ---- the neighbourhood: breadth-first both ways, hubs folded, cut to MAX_NODES
   const distF = new Int16Array(n), distB = new Int16Array(n);
 
+  // As the command line folds: the program's own functions first, those
+  // defined in its own files, then those of the system's headers (named by
+  // absolute paths), then those without definition.
+  const ownRank = (v) => (!isDefined(v) ? 2 : files[fileOf[v]].startsWith('/') ? 1 : 0);
+
   // A function's calls (or callers) that the view may show: all of them, or
-  // for a hub the first fold ones, those with the most calls of their own
-  // first. kept maps a folded hub to what it shows, and counts the rest.
+  // for a hub the first fold ones, the program's own first, then those with
+  // the most calls of their own. kept maps a folded hub to what it shows,
+  // and counts the rest.
   function shown(v, start, list, hidden, fold, side, kept) {
     const all = [];
     for (let j = start[v]; j < start[v + 1]; j++) if (!(hidden && !isDefined(list[j])) && !off(start, j)) all.push(list[j]);
     if (!fold || all.length <= fold || state.unfolded.has(side + v)) return all;
-    const first = all.map((w, i) => [w, i]).sort((a, b) => outDeg(b[0]) - outDeg(a[0]) || a[1] - b[1])
+    const first = all.map((w, i) => [w, i])
+      .sort((a, b) => ownRank(a[0]) - ownRank(b[0]) || outDeg(b[0]) - outDeg(a[0]) || a[1] - b[1])
       .slice(0, fold).map((x) => x[0]);
     kept.set(v, { set: new Set(first), more: all.length - fold });
     return first;
