@@ -17,7 +17,7 @@
   const MAX_LIST = 100; // callers/callees listed in the details panel
   const NODE_H = 26, ROW_GAP = 10, COL_GAP = 90, PAD = 24, LABEL_MAX = 300, LABEL_PAD = 12;
   const SWEEPS = 4;
-  const PATH_SLACK = 2, PATH_NODES = 60; // longer paths only while the drawing stays readable
+  const PATH_SLACK = 2, PATH_NODES = 60; // longer paths only while the drawing stays readable; as --to (select.h)
 
   const $ = (id) => document.getElementById(id);
   const svg = $('graph');

@@ -446,6 +446,10 @@ TEST(Writers, HtmlEmbedsAssetsAndData) {
   const std::string css(kExplorerCss, kExplorerCssSize), js(kExplorerJs, kExplorerJsSize);
   EXPECT_NE(page.find(css), std::string::npos);
   EXPECT_NE(page.find(js), std::string::npos);
+  // The explorer draws its paths as --to does without -d.
+  EXPECT_NE(js.find("PATH_SLACK = " + std::to_string(kPathSlack) +
+                    ", PATH_NODES = " + std::to_string(kPathNodes) + ";"),
+            std::string::npos);
   for (const char* placeholder :
        {"/*@STYLE@*/", "/*@SCRIPT@*/", "@DATA@", "@SCRIPT_HASH@", "'unsafe-inline'; img"})
     EXPECT_EQ(page.find(placeholder), std::string::npos) << placeholder;
