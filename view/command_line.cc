@@ -100,7 +100,8 @@ const char kUsage[] =
     "  -s, --stub=REGEX           draw these, but not what they call (repeatable)\n"
     "  -i, --internal             only functions defined in the listed sources\n"
     "      --max-nodes=N          cut a larger view at the depth where it fits\n"
-    "                             (default 200; 0: no limit)\n"
+    "                             (default 200; 0: no limit, and the summary lists\n"
+    "                             every root and dead-code candidate)\n"
     "      --fold=N               a function with more callers or callees than N shows\n"
     "                             N of them and one box for the rest (default 12; 0: all)\n"
     "Output:\n"
@@ -294,6 +295,7 @@ int parse_view_command_line(int argc, char** argv, view_settings& s) {
         if (!to_count(optarg, INT32_MAX, n))
           return usage_error("invalid %s value '%s'", "--max-nodes", optarg);
         s.selection.max_nodes = static_cast<size_t>(n);
+        s.writing.all_listed = n == 0;
         break;
       case OPT_FOLD:
         if (!to_count(optarg, INT32_MAX, n))

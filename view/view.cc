@@ -102,7 +102,7 @@ int run_view(const view_settings& settings) {
       write_list(graph, view, graph_output);
       break;
     case OUTPUT_SUMMARY:
-      write_summary(graph, view, graph_output);
+      write_summary(graph, view, settings.writing, graph_output);
       break;
   }
   if (!graph_output.flush()) return write_error(graph_output.error());
