@@ -488,7 +488,7 @@ test('--focus, --callers and --callees pick the first view', async (t) => {
 
 test('hostile names show as text and never run', async (t) => {
   const g = graphOf([hostile]);
-  const page = await open(pageOf('hostile', [hostile], { callees: 2 }), t);
+  const page = await open(pageOf('hostile', [hostile], { callees: 2, fold: 0 }), t);
   const d = await drawn(page);
   assertNeighbourhood(g, d, idOf(g, 'main'), 1, 2);
   const byId = new Map(d.nodes.map((x) => [x.id, x.label]));
@@ -496,7 +496,7 @@ test('hostile names show as text and never run', async (t) => {
   assert.ok(byId.has(idOf(g, '</script><b>x')));
   assert.equal(await page.$$eval('b, img, style, svg', (l) => l.length), 2, 'only the page\'s own style and svg');
   assert.equal(await page.$eval('#graph', (e) => getComputedStyle(e).display), 'block');
-  // Every function by its link, the two static helpers apart.
+  // Every function by its link, the two static helpers and the one without definition apart.
   const links = new Map();
   links.set(d.centre, await page.evaluate(() => location.href));
   for (const { id } of d.nodes) {
@@ -508,6 +508,8 @@ test('hostile names show as text and never run', async (t) => {
   }
   assert.equal(links.size, g.nodes.length);
   assert.equal(new Set(links.values()).size, links.size, 'one link per function');
+  // The helper without definition is named by its name alone, with no empty place.
+  assert.equal(links.get(g.nodes.findIndex((v) => v.name === 'helper' && !v.defined)).replace(/.*#/, ''), 'helper');
   for (const [id, link] of links) {
     const other = await open(link, t);
     assert.equal((await drawn(other)).centre, id, g.nodes[id].name);

@@ -2,8 +2,8 @@
 // Everything the listing names is untrusted: it reaches the page only as text
 // nodes, attribute values set through the DOM, or a URL checked for its scheme.
 //
-// The URL fragment is the view: #NAME (NAME@FILE:LINE where two functions share
-// a name), then &callers=N, &callees=N, &defined, &files, &direct where they
+// The URL fragment is the view: #NAME (NAME@FILE:LINE where two defined
+// functions share a name), then &callers=N, &callees=N, &defined, &files, &direct where they
 // differ from the page's first view. The drawing can be read back, as the
 // browser tests do, from #graph[data-centre data-callers data-callees data-nodes
 // data-renders data-cut], .node[data-id data-col data-cut] and
@@ -168,7 +168,8 @@
   const lower = names.map((v) => v.toLowerCase());
 
   // The fragment names a function by its name, or, where two functions share
-  // it (static functions in two files), by name@file:line.
+  // it (static functions in two files), by name@file:line; the one without
+  // definition among them, which has no place, by its name.
   const keys = new Array(n);
   const keyToId = new Map();
   {
@@ -176,7 +177,7 @@
     for (const v of names) count.set(v, (count.get(v) || 0) + 1);
     for (let i = 0; i < n; i++) {
       const v = names[i];
-      let k = count.get(v) === 1 ? v : v + '@' + (isDefined(i) ? files[fileOf[i]] + ':' + lineOf[i] : '');
+      let k = count.get(v) === 1 || !isDefined(i) ? v : v + '@' + files[fileOf[i]] + ':' + lineOf[i];
       k = wellFormed(k);
       // An empty name would give an empty fragment, which names nothing.
       if (k === '' || keyToId.has(k)) k += '@' + i;
