@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_list(g, v, buffer);
   graph_view all;
   if (!select_all(g, o, all, message)) broken("select_all refused what select_view took");
-  write_summary(g, all, buffer);
+  write_summary(g, all, w, buffer);
   buffer.flush();
   // Whatever the names hold, each format stays text its reader takes.
   for (size_t i = 0; i < out.size(); ++i) {

@@ -94,15 +94,18 @@ const char kUsage[] =
     "Selecting the view:\n"
     "  -F, --focus=NAME           start from this function (repeatable)\n"
     "      --to=NAME              only the call paths from the focus, or from the\n"
-    "                             functions nobody calls, to NAME (repeatable)\n"
+    "                             functions nobody calls, to NAME (repeatable): the\n"
+    "                             shortest, and those up to 2 calls longer while they\n"
+    "                             hold at most 60 functions\n"
     "  -d, --callees=N            levels of callees around the focus (default 1;\n"
-    "                             with --to, the longest path, unbounded by default)\n"
+    "                             with --to, every path of up to N calls)\n"
     "  -u, --callers=N            levels of callers around the focus (default 1)\n"
     "  -x, --exclude=REGEX        leave out functions whose whole name matches (repeatable)\n"
     "  -s, --stub=REGEX           draw these, but not what they call (repeatable)\n"
     "  -i, --internal             only functions defined in the listed sources\n"
     "      --max-nodes=N          cut a larger view at the depth where it fits\n"
-    "                             (default 200; 0: no limit)\n"
+    "                             (default 200; 0: no limit, and the summary lists\n"
+    "                             every root and dead-code candidate)\n"
     "      --fold=N               a function with more callers or callees than N shows\n"
     "                             N of them and one box for the rest (default 12; 0: all)\n"
     "Output:\n"
@@ -301,12 +304,12 @@ int parse_view_command_line(int argc, char** argv, view_settings& s) {
         if (!to_count(optarg, INT32_MAX, n))
           return usage_error("invalid %s value '%s'", "--max-nodes", optarg);
         s.selection.max_nodes = static_cast<size_t>(n);
+        s.writing.all_listed = n == 0;
         break;
       case OPT_FOLD:
         if (!to_count(optarg, INT32_MAX, n))
           return usage_error("invalid %s value '%s'", "--fold", optarg);
         s.selection.fold = static_cast<size_t>(n);
-        s.writing.fold = static_cast<int32_t>(n);
         break;
       case 'T': {
         const std::string v = optarg;
@@ -418,6 +421,8 @@ int parse_view_command_line(int argc, char** argv, view_settings& s) {
         return 2;
     }
   }
+  // The explorer folds as the drawings do, given --fold or not.
+  s.writing.fold = static_cast<int32_t>(s.selection.fold);
   // The list answers "who calls X": all of them.
   if (s.output == OUTPUT_LIST) s.selection.fold = 0;
   for (int i = optind; i < static_cast<int>(args.size() - 1); ++i) s.files.emplace_back(args[i]);

@@ -336,6 +336,16 @@ TEST(ViewMessages, ExactTextAndStatus) {
        0,
        only_root_note(corpus),
        "main.c:32: main 0\ntable.c:16: lookup_entry_by_name_and_kind +1\n"},
+      // Without -d, paths more than two calls longer than the shortest are
+      // left out, and said.
+      {{"-F", "main", "--to=t", "-T", "list"},
+       "1\tmain: int (void), <a.c 1>\n2\t\tt: <>\n3\t\tx: void (void), <a.c 2>\n"
+       "4\t\t\ty: void (void), <a.c 3>\n5\t\t\t\tz: void (void), <a.c 4>\n6\t\t\t\t\tt: 2\n",
+       0,
+       only_root_note("standard input") +
+           "tanglet-view: note: drew the shortest call paths and those up to 2 calls longer; 3 "
+           "functions only on longer paths left out: -d N draws every path of up to N calls\n",
+       "a.c:1: main 0\nt: no definition +1\n"},
       // A target out of reach is told; the others are drawn, as the focus is.
       {{"-F", "is_even", "--to=fact", "--to=trace", "-T", "mermaid", corpus},
        "",

@@ -48,6 +48,19 @@ void say_cut(const view_settings& settings, const graph_view& view) {
                view.marked == 1 ? "" : "s", view.wanted);
 }
 
+// --to without -d keeps the paths near the shortest: say what else there is.
+void say_longer(const graph_view& view) {
+  const char* kept = view.slack == 0   ? "only the shortest call paths"
+                     : view.slack == 1 ? "the shortest call paths and those 1 call longer"
+                                       : "the shortest call paths and those up to %d calls longer";
+  char what[96];
+  std::snprintf(what, sizeof what, kept, static_cast<int>(view.slack));
+  std::fprintf(stderr,
+               "%s: note: drew %s; %zu function%s only on longer paths left out: -d N draws "
+               "every path of up to N calls\n",
+               kProgram, what, view.longer, view.longer == 1 ? "" : "s");
+}
+
 }  // namespace
 
 int run_view(const view_settings& settings) {
@@ -67,6 +80,7 @@ int run_view(const view_settings& settings) {
     message.replace(at, 15, " in the build");
   say(message);
   if (!selected) return 1;
+  if (view.longer != 0) say_longer(view);
   if (view.cut) say_cut(settings, view);
 
   graph_output.reset(1);
@@ -92,7 +106,7 @@ int run_view(const view_settings& settings) {
       write_list(graph, view, graph_output);
       break;
     case OUTPUT_SUMMARY:
-      write_summary(graph, view, graph_output);
+      write_summary(graph, view, settings.writing, graph_output);
       break;
   }
   if (!graph_output.flush()) return write_error(graph_output.error());

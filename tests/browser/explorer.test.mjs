@@ -173,15 +173,15 @@ function assertNeighbourhood(g, d, centre, up, down, hide) {
 const plain = () => graphOf([corpus]);
 const idOf = (g, name) => g.nodes.findIndex((v) => v.name === name);
 
-test('the first view: main, one caller level and two callee levels', async (t) => {
+test('the first view: main, one level of callers and one of callees, as on the command line', async (t) => {
   const g = plain();
   const page = await open(pageOf('plain', [corpus]), t);
   const d = await drawn(page);
-  assertNeighbourhood(g, d, idOf(g, 'main'), 1, 2);
+  assertNeighbourhood(g, d, idOf(g, 'main'), 1, 1);
   assert.equal(d.hash, '#main');
-  assert.deepEqual([d.callers, d.callees], [1, 2]);
+  assert.deepEqual([d.callers, d.callees], [1, 1]);
   assert.equal(await page.$eval('#callers', (e) => e.value), '1');
-  assert.equal(await page.$eval('#callees', (e) => e.value), '2');
+  assert.equal(await page.$eval('#callees', (e) => e.value), '1');
 });
 
 // A ring a -> b -> c -> d -> a with a shortcut b -> d: around a, d is a
@@ -266,7 +266,7 @@ test('search: case-insensitive, exact then prefix then substring, shorter first'
   assert.equal(await page.evaluate(() => document.activeElement.id), 'search');
   await page.keyboard.type('TRACE');
   let d = await redraw(page, () => page.keyboard.press('Enter'));
-  assertNeighbourhood(g, d, idOf(g, 'trace'), 1, 2);
+  assertNeighbourhood(g, d, idOf(g, 'trace'), 1, 1);
   assert.equal(d.hash, '#trace');
   await page.keyboard.press('/');
   await page.keyboard.type('is_');
@@ -280,7 +280,7 @@ test('search: case-insensitive, exact then prefix then substring, shorter first'
   await page.keyboard.type('descend_2');
   const pick = (await results())[3];
   d = await redraw(page, () => page.click(`#results li[data-id="${pick.id}"]`));
-  assertNeighbourhood(g, d, pick.id, 1, 2);
+  assertNeighbourhood(g, d, pick.id, 1, 1);
 });
 
 test('a click refocuses; Back and Forward walk the history; a link opens the same view', async (t) => {
@@ -289,14 +289,14 @@ test('a click refocuses; Back and Forward walk the history; a link opens the sam
   const page = await open(url, t);
   const click = (name) => redraw(page, () => page.click(`#graph .node[data-id="${idOf(g, name)}"]`));
   let d = await click('fact');
-  assertNeighbourhood(g, d, idOf(g, 'fact'), 1, 2);
+  assertNeighbourhood(g, d, idOf(g, 'fact'), 1, 1);
   d = await click('trace');
-  assertNeighbourhood(g, d, idOf(g, 'trace'), 1, 2);
+  assertNeighbourhood(g, d, idOf(g, 'trace'), 1, 1);
   d = await click('fact'); // now a caller, on the left
   assert.equal(d.centre, idOf(g, 'fact'));
   const walk = async (how, name) => {
     d = await redraw(page, () => page.evaluate(how));
-    assertNeighbourhood(g, d, idOf(g, name), 1, 2);
+    assertNeighbourhood(g, d, idOf(g, name), 1, 1);
   };
   await walk(() => history.back(), 'trace');
   await walk(() => history.back(), 'fact');
@@ -312,7 +312,7 @@ test('a click refocuses; Back and Forward walk the history; a link opens the sam
   assert.equal(d.centre, to);
   const link = await page.evaluate(() => location.href);
   const again = await open(link, t);
-  assertNeighbourhood(g, await drawn(again), to, 1, 2);
+  assertNeighbourhood(g, await drawn(again), to, 1, 1);
 });
 
 test('the depth controls redraw, stay in the link, and stop at 1 and 5', async (t) => {
@@ -327,7 +327,7 @@ test('the depth controls redraw, stay in the link, and stop at 1 and 5', async (
     });
   const v = idOf(g, 'is_odd');
   let d = await set('callers', 3);
-  assertNeighbourhood(g, d, v, 3, 2);
+  assertNeighbourhood(g, d, v, 3, 1);
   d = await set('callees', 4);
   assertNeighbourhood(g, d, v, 3, 4);
   d = await set('callees', 9);
@@ -343,12 +343,12 @@ test('hiding functions without definition and colouring by file', async (t) => {
   const g = plain();
   const page = await open(pageOf('plain', [corpus]), t);
   let d = await redraw(page, () => page.click('#hide-undefined'));
-  assertNeighbourhood(g, d, idOf(g, 'main'), 1, 2, true);
+  assertNeighbourhood(g, d, idOf(g, 'main'), 1, 1, true);
   assert.ok(d.nodes.every((x) => g.nodes[x.id].defined));
   d = await redraw(page, () => page.click('#graph .node[data-id="' + idOf(g, 'usage') + '"]'));
-  assertNeighbourhood(g, d, idOf(g, 'usage'), 1, 2, true);
+  assertNeighbourhood(g, d, idOf(g, 'usage'), 1, 1, true);
   d = await redraw(page, () => page.click('#hide-undefined'));
-  assertNeighbourhood(g, d, idOf(g, 'usage'), 1, 2, false);
+  assertNeighbourhood(g, d, idOf(g, 'usage'), 1, 1, false);
   assert.ok(d.nodes.some((x) => !g.nodes[x.id].defined));
 
   await redraw(page, () => page.click('#graph .node[data-id="' + idOf(g, 'main') + '"]'));
@@ -426,7 +426,7 @@ test('calls through pointers: dashed, told in the details, left out by the toggl
   // b: recursive (8), address taken (256), called from outside (512), on a
   // cycle only through pointers (1024): 1800 as a varint.
   const facts = b64(g.nodes.flatMap((x, v) => (v === b ? [0x88, 0x0e] : [0])));
-  const page = await open(pageOf('pointers', [file], { facts, throughs: ['struct ops.read'], pointers: b64([k, 0]) }), t);
+  const page = await open(pageOf('pointers', [file], { facts, throughs: ['struct ops.read'], pointers: b64([k, 0]), callees: 2 }), t);
   const dash = (s, d) => page.$eval(`.edge[data-source="${s}"][data-target="${d}"]`,
     (e) => [e.dataset.via || '', getComputedStyle(e).strokeDasharray]);
   assert.deepEqual(await dash(main, a), ['', 'none']);
@@ -468,7 +468,7 @@ test('20,000 functions: packed numbers past one byte (ids, files, lines, signatu
   const fields = () => page.$$eval('#details dd', (l) => Object.fromEntries(l.map((e) => [e.dataset.field, e.textContent])));
   for (const v of [63, 64, 127, 128, 8191, 8192, 16383, 16384, 19999, 0]) {
     const d = await redraw(page, () => page.evaluate((n) => (location.hash = '#' + n), g.nodes[v].name));
-    assertNeighbourhood(g, d, v, 1, 2);
+    assertNeighbourhood(g, d, v, 1, 1);
     const f = await fields();
     assert.equal(f.signature, g.nodes[v].signature);
     assert.equal(f.where, `${g.nodes[v].file}:${g.nodes[v].line}`);
@@ -501,7 +501,7 @@ test('--focus, --callers and --callees pick the first view', async (t) => {
 
 test('hostile names show as text and never run', async (t) => {
   const g = graphOf([hostile]);
-  const page = await open(pageOf('hostile', [hostile]), t);
+  const page = await open(pageOf('hostile', [hostile], { callees: 2, fold: 0 }), t);
   const d = await drawn(page);
   assertNeighbourhood(g, d, idOf(g, 'main'), 1, 2);
   const byId = new Map(d.nodes.map((x) => [x.id, x.label]));
@@ -509,7 +509,7 @@ test('hostile names show as text and never run', async (t) => {
   assert.ok(byId.has(idOf(g, '</script><b>x')));
   assert.equal(await page.$$eval('b, img, style, svg', (l) => l.length), 2, 'only the page\'s own style and svg');
   assert.equal(await page.$eval('#graph', (e) => getComputedStyle(e).display), 'block');
-  // Every function by its link, the two static helpers apart.
+  // Every function by its link, the two static helpers and the one without definition apart.
   const links = new Map();
   links.set(d.centre, await page.evaluate(() => location.href));
   for (const { id } of d.nodes) {
@@ -521,6 +521,8 @@ test('hostile names show as text and never run', async (t) => {
   }
   assert.equal(links.size, g.nodes.length);
   assert.equal(new Set(links.values()).size, links.size, 'one link per function');
+  // The helper without definition is named by its name alone, with no empty place.
+  assert.equal(links.get(g.nodes.findIndex((v) => v.name === 'helper' && !v.defined)).replace(/.*#/, ''), 'helper');
   for (const [id, link] of links) {
     const other = await open(link, t);
     assert.equal((await drawn(other)).centre, id, g.nodes[id].name);
@@ -545,7 +547,7 @@ test('an empty listing gives a page that says so, one function counts as one', a
   fs.writeFileSync(one, '1\tmain: int (void), <a.c 1>\n2\t\tmain: 1\n');
   const single = await open(pageOf('one', [one]), t);
   assert.match(await single.$eval('#status', (e) => e.textContent),
-    /^1 function, 1 call drawn \(callers 1, callees 2\); 1 function and 1 call in the graph\./);
+    /^1 function, 1 call drawn \(callers 1, callees 1\); 1 function and 1 call in the graph\./);
 });
 
 test('a view beyond 200 functions is cut at the depth where it fits, and marked', async (t) => {
@@ -560,7 +562,7 @@ test('a view beyond 200 functions is cut at the depth where it fits, and marked'
   const listing = path.join(work, 'big.cflow');
   fs.writeFileSync(listing, lines.join('\n') + '\n');
   const g = graphOf([listing]);
-  const page = await open(pageOf('big', [listing], { fold: 0 }), t);
+  const page = await open(pageOf('big', [listing], { fold: 0, callees: 2 }), t);
   let d = await drawn(page);
   // main: callees 2 would be 306 functions; 1 level fits.
   assert.ok(d.cut);
@@ -622,7 +624,7 @@ test('hubs are folded to their first 12 callers and callees; a click unfolds the
     edges: g.edges.filter((e) => (e.source !== hub || !keepCallees || keepCallees.includes(e.target)) &&
       (e.target !== hub || !keepCallers || keepCallers.includes(e.source))),
   });
-  const page = await open(pageOf('hub', [listing]) + '#main', t);
+  const page = await open(pageOf('hub', [listing], { callees: 2 }) + '#main', t);
   // From main the hub is a callee, folded one level on.
   let d = await drawn(page);
   assertNeighbourhood(folded(callees, callers), d, idOf(g, 'main'), 1, 2);
@@ -646,6 +648,26 @@ test('hubs are folded to their first 12 callers and callees; a click unfolds the
   assert.equal((await folds(page)).length, 1);
   const five = await open(pageOf('hub5', [listing], { fold: 5 }) + '#hub', t);
   assert.deepEqual((await folds(five)).map((f) => f[2]).sort(), [10, 25]);
+  // The program's own functions first, however busy those of the system's
+  // headers and those without definition are.
+  const lines = [];
+  const add = (depth, text) => lines.push(`${lines.length + 1}${'\t'.repeat(depth)}${text}`);
+  add(1, 'top: void (void), <f.c 1>');
+  for (let i = 0; i < 3; i++) {
+    add(2, `sys${i}: int (void), </usr/include/s.h ${i + 1}>`);
+    add(3, `deep${i}: <>`);
+    add(2, `lib${i}: <>`);
+    add(3, `deep${i}: <>`);
+  }
+  for (let i = 0; i < 12; i++) add(2, `own${i}: void (void), <f.c ${i + 10}>`);
+  const busy = path.join(work, 'busy.cflow');
+  fs.writeFileSync(busy, lines.join('\n') + '\n');
+  const bg = graphOf([busy]);
+  const own = await open(pageOf('busy', [busy]) + '#top', t);
+  d = await drawn(own);
+  assert.deepEqual(d.nodes.filter((x) => x.col === 1).map((x) => bg.nodes[x.id].name).sort(),
+    [...Array(12).keys()].map((i) => 'own' + i).sort());
+  assert.deepEqual(await folds(own), [[idOf(bg, 'top'), 'callees', 6, '+6 more callees']]);
 });
 
 // The paths between a and b as the explorer must draw them, given the
@@ -712,7 +734,7 @@ test('paths between the centre and a function, either way, in the link and the h
   await assertPaths(page, g, idOf(g, 'report'), idOf(g, 'printf'));
   for (const [a, b] of [['trace', 'main'], ['is_odd', 'is_even'], ['descend_10', 'printf'], ['fact', 'fact']]) {
     d = await redraw(page, () => page.evaluate((h) => (location.hash = h), `#${a}&to=${b}`));
-    if (a === b) assertNeighbourhood(g, d, idOf(g, a), 1, 2);
+    if (a === b) assertNeighbourhood(g, d, idOf(g, a), 1, 1);
     else await assertPaths(page, g, idOf(g, a), idOf(g, b));
   }
   // None: the two alone, and a message.
@@ -722,15 +744,15 @@ test('paths between the centre and a function, either way, in the link and the h
   assert.match(await page.$eval('#status', (e) => e.textContent), /No call path between printf and exit, either way\./);
   // Back and Forward, a link, and back to the neighbourhood.
   d = await redraw(page, () => page.evaluate(() => history.back()));
-  assertNeighbourhood(g, d, idOf(g, 'fact'), 1, 2);
+  assertNeighbourhood(g, d, idOf(g, 'fact'), 1, 1);
   d = await redraw(page, () => page.evaluate(() => history.back()));
   await assertPaths(page, g, idOf(g, 'descend_10'), idOf(g, 'printf'));
   d = await redraw(page, () => page.evaluate(() => history.forward()));
-  assertNeighbourhood(g, d, idOf(g, 'fact'), 1, 2);
+  assertNeighbourhood(g, d, idOf(g, 'fact'), 1, 1);
   const again = await open(url + '#trace&to=main', t);
   await assertPaths(again, g, idOf(g, 'trace'), idOf(g, 'main'));
   d = await redraw(again, () => again.click('#path-clear'));
-  assertNeighbourhood(g, d, idOf(g, 'trace'), 1, 2);
+  assertNeighbourhood(g, d, idOf(g, 'trace'), 1, 1);
   assert.equal(d.hash, '#trace');
   assert.equal(await again.$eval('#path-to', (e) => e.value), '');
   // A call back along the path is on no path of the lengths drawn.

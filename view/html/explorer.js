@@ -2,8 +2,8 @@
 // Everything the listing names is untrusted: it reaches the page only as text
 // nodes, attribute values set through the DOM, or a URL checked for its scheme.
 //
-// The URL fragment is the view: #NAME (NAME@FILE:LINE where two functions share
-// a name), then &callers=N, &callees=N, &defined, &files, &direct where they
+// The URL fragment is the view: #NAME (NAME@FILE:LINE where two defined
+// functions share a name), then &callers=N, &callees=N, &defined, &files, &direct where they
 // differ from the page's first view. The drawing can be read back, as the
 // browser tests do, from #graph[data-centre data-callers data-callees data-nodes
 // data-renders data-cut], .node[data-id data-col data-cut] and
@@ -17,7 +17,7 @@
   const MAX_LIST = 100; // callers/callees listed in the details panel
   const NODE_H = 26, ROW_GAP = 10, COL_GAP = 90, PAD = 24, LABEL_MAX = 300, LABEL_PAD = 12;
   const SWEEPS = 4;
-  const PATH_SLACK = 2, PATH_NODES = 60; // longer paths only while the drawing stays readable
+  const PATH_SLACK = 2, PATH_NODES = 60; // longer paths only while the drawing stays readable; as --to (select.h)
 
   const $ = (id) => document.getElementById(id);
   const svg = $('graph');
@@ -182,7 +182,8 @@
   const lower = names.map((v) => v.toLowerCase());
 
   // The fragment names a function by its name, or, where two functions share
-  // it (static functions in two files), by name@file:line.
+  // it (static functions in two files), by name@file:line; the one without
+  // definition among them, which has no place, by its name.
   const keys = new Array(n);
   const keyToId = new Map();
   {
@@ -190,7 +191,7 @@
     for (const v of names) count.set(v, (count.get(v) || 0) + 1);
     for (let i = 0; i < n; i++) {
       const v = names[i];
-      let k = count.get(v) === 1 ? v : v + '@' + (isDefined(i) ? files[fileOf[i]] + ':' + lineOf[i] : '');
+      let k = count.get(v) === 1 || !isDefined(i) ? v : v + '@' + files[fileOf[i]] + ':' + lineOf[i];
       k = wellFormed(k);
       // An empty name would give an empty fragment, which names nothing.
       if (k === '' || keyToId.has(k)) k += '@' + i;
@@ -218,7 +219,7 @@
   };
   const defaults = {
     up: clampDepth(data.callers, 1),
-    down: clampDepth(data.callees, 2),
+    down: clampDepth(data.callees, 1),
     hideUndef: false,
     byFile: false,
     pointers: true, // the calls through pointers are walked and drawn
@@ -288,14 +289,21 @@
   // ---- the neighbourhood: breadth-first both ways, hubs folded, cut to MAX_NODES
   const distF = new Int16Array(n), distB = new Int16Array(n);
 
+  // As the command line folds: the program's own functions first, those
+  // defined in its own files, then those of the system's headers (named by
+  // absolute paths), then those without definition.
+  const ownRank = (v) => (!isDefined(v) ? 2 : files[fileOf[v]].startsWith('/') ? 1 : 0);
+
   // A function's calls (or callers) that the view may show: all of them, or
-  // for a hub the first fold ones, those with the most calls of their own
-  // first. kept maps a folded hub to what it shows, and counts the rest.
+  // for a hub the first fold ones, the program's own first, then those with
+  // the most calls of their own. kept maps a folded hub to what it shows,
+  // and counts the rest.
   function shown(v, start, list, hidden, fold, side, kept) {
     const all = [];
     for (let j = start[v]; j < start[v + 1]; j++) if (!(hidden && !isDefined(list[j])) && !off(start, j)) all.push(list[j]);
     if (!fold || all.length <= fold || state.unfolded.has(side + v)) return all;
-    const first = all.map((w, i) => [w, i]).sort((a, b) => outDeg(b[0]) - outDeg(a[0]) || a[1] - b[1])
+    const first = all.map((w, i) => [w, i])
+      .sort((a, b) => ownRank(a[0]) - ownRank(b[0]) || outDeg(b[0]) - outDeg(a[0]) || a[1] - b[1])
       .slice(0, fold).map((x) => x[0]);
     kept.set(v, { set: new Set(first), more: all.length - fold });
     return first;

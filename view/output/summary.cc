@@ -4,6 +4,9 @@
 // of calls as deep as the graph is large does not overflow the stack.
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -11,7 +14,8 @@
 
 namespace {
 
-constexpr size_t kTop = 10, kRoots = 20, kCycleNames = 8;
+// The roots and the dead-code candidates listed, unless all are asked for.
+constexpr size_t kTop = 10, kListed = 20, kCycleNames = 8;
 
 // The view's calls as adjacency lists, in view ids.
 struct adjacency {
@@ -80,12 +84,37 @@ std::vector<int32_t> components(const adjacency& calls, int32_t& count) {
   return component;
 }
 
+// How the lists of names name a function: by its name, and where another
+// function of the view has the same name, "helper (src/main.c:6)" or
+// "helper (no definition)".
+struct naming {
+  const call_graph& g;
+  const graph_view& v;
+  std::vector<uint8_t> namesake;  // per view node
+
+  naming(const call_graph& graph, const graph_view& view) : g(graph), v(view) {
+    std::unordered_map<std::string_view, int32_t> first;  // the first of each name
+    namesake.assign(v.nodes.size(), 0);
+    for (int32_t k = 0; k < static_cast<int32_t>(v.nodes.size()); ++k) {
+      const auto [at, added] = first.emplace(g.name(v.nodes[k]), k);
+      if (!added) namesake[at->second] = namesake[k] = 1;
+    }
+  }
+  std::string operator()(int32_t k) const {
+    const int32_t id = v.nodes[k];
+    std::string text(g.name(id));
+    if (!namesake[k]) return text;
+    if (!g.defined(id)) return text + " (no definition)";
+    return text + " (" + std::string(g.file(id)) + ":" + std::to_string(g.line(id)) + ")";
+  }
+};
+
 // Names separated by commas, wrapped, then how many more there were.
-void put_names(out_buffer& out, const call_graph& g, const graph_view& v,
-               const std::vector<int32_t>& shown, size_t total, std::string_view indent) {
+void put_names(out_buffer& out, const naming& names, const std::vector<int32_t>& shown,
+               size_t total, std::string_view indent) {
   size_t column = 0;
   for (size_t i = 0; i < shown.size(); ++i) {
-    const std::string_view name = g.name(v.nodes[shown[i]]);
+    const std::string name = names(shown[i]);
     // Lines of at most 78 columns, their comma included, unless a name is longer.
     if (column == 0 || column + 3 + name.size() > 78) {
       if (i != 0) out.put(",\n");
@@ -150,22 +179,25 @@ bool by_name(const call_graph& g, const graph_view& v, int32_t a, int32_t b) {
   return c != 0 ? c < 0 : a < b;
 }
 
-// The first kRoots of names by name, then how many more, under title.
-void put_sorted(out_buffer& out, const call_graph& g, const graph_view& v,
-                std::vector<int32_t> names, const char* title) {
-  const size_t total = names.size(), shown = std::min(total, kRoots);
+// The first `listed` of names by name (0: all), then how many more, under
+// title.
+void put_sorted(out_buffer& out, const naming& n, std::vector<int32_t> names, size_t listed,
+                const char* title) {
+  const size_t total = names.size(), shown = listed == 0 ? total : std::min(total, listed);
   std::partial_sort(names.begin(), names.begin() + shown, names.end(),
-                    [&](int32_t a, int32_t b) { return by_name(g, v, a, b); });
+                    [&](int32_t a, int32_t b) { return by_name(n.g, n.v, a, b); });
   names.resize(shown);
   out.put(title);
   put_count(out, total);
   out.put('\n');
-  put_names(out, g, v, names, total, "  ");
+  put_names(out, n, names, total, "  ");
 }
 
 // Code outside the program calls these (a qsort comparison, a signal
 // handler): they are no roots of its own calls, nor dead.
-void put_roots(out_buffer& out, const call_graph& g, const graph_view& v, const adjacency& in) {
+void put_roots(out_buffer& out, const naming& names, const adjacency& in, size_t listed) {
+  const call_graph& g = names.g;
+  const graph_view& v = names.v;
   std::vector<int32_t> roots, outside;
   for (int32_t k = 0; k < static_cast<int32_t>(v.nodes.size()); ++k) {
     if (g.called_from_outside(v.nodes[k])) {
@@ -176,14 +208,15 @@ void put_roots(out_buffer& out, const call_graph& g, const graph_view& v, const 
     for (const int32_t* c = in.from(k); c != in.end(k); ++c) called = called || *c != k;
     if (!called) roots.push_back(k);
   }
-  put_sorted(out, g, v, std::move(roots), "\nroots, the functions nobody else calls: ");
+  put_sorted(out, names, std::move(roots), listed, "\nroots, the functions nobody else calls: ");
   if (!outside.empty())
-    put_sorted(out, g, v, std::move(outside), "called from outside the program: ");
+    put_sorted(out, names, std::move(outside), listed, "called from outside the program: ");
 }
 
 // The kTop functions with the most calls one way, most first, then by name.
-void put_top(out_buffer& out, const call_graph& g, const graph_view& v, const adjacency& calls,
-             const char* title) {
+void put_top(out_buffer& out, const naming& names, const adjacency& calls, const char* title) {
+  const call_graph& g = names.g;
+  const graph_view& v = names.v;
   std::vector<int32_t> top;
   for (int32_t k = 0; k < static_cast<int32_t>(v.nodes.size()); ++k) {
     if (calls.size(k) != 0) top.push_back(k);
@@ -197,14 +230,16 @@ void put_top(out_buffer& out, const call_graph& g, const graph_view& v, const ad
     char count[24];
     out.put(std::string_view(count,
                              std::snprintf(count, sizeof count, "  %7zu  ", calls.size(top[i]))));
-    put_plain(out, g.name(v.nodes[top[i]]));
+    put_plain(out, names(top[i]));
     out.put('\n');
   }
 }
 
 // The components of more than one function, largest first.
-void put_cycles(out_buffer& out, const call_graph& g, const graph_view& v,
-                const std::vector<int32_t>& component, int32_t count) {
+void put_cycles(out_buffer& out, const naming& names, const std::vector<int32_t>& component,
+                int32_t count) {
+  const call_graph& g = names.g;
+  const graph_view& v = names.v;
   std::vector<size_t> size(count, 0);
   for (const int32_t c : component) ++size[c];
   // A cycle closed only by calls through pointers has no function on a
@@ -250,7 +285,7 @@ void put_cycles(out_buffer& out, const call_graph& g, const graph_view& v,
     put_count(out, size[c]);
     out.put(direct[c] ? " functions:\n" : " functions, only through pointers:\n");
     members(c).resize(std::min(members(c).size(), kCycleNames));
-    put_names(out, g, v, members(c), size[c], "    ");
+    put_names(out, names, members(c), size[c], "    ");
   }
   if (cycles.size() > kTop) {
     out.put("  and ");
@@ -337,7 +372,8 @@ std::vector<int32_t> not_reached(const call_graph& g, const graph_view& v, const
 }
 
 void put_from_starts(out_buffer& out, const call_graph& g, const graph_view& v,
-                     const adjacency& calls, const std::vector<int32_t>& component, int32_t count) {
+                     const adjacency& calls, const std::vector<int32_t>& component, int32_t count,
+                     size_t listed) {
   // From the focus when there is one, else from every function named main.
   std::vector<int32_t> starts;
   for (int32_t k = 0; k < static_cast<int32_t>(v.nodes.size()); ++k) {
@@ -378,23 +414,32 @@ void put_from_starts(out_buffer& out, const call_graph& g, const graph_view& v,
   if (!dead.empty() && g.pointer_edges() == 0)
     out.put("\n(calls through pointers are not seen: a function called only so is listed)");
   out.put('\n');
-  for (const int32_t k : dead) {
+  const size_t shown = listed == 0 ? dead.size() : std::min(dead.size(), listed);
+  for (size_t i = 0; i < shown; ++i) {
     out.put("  ");
-    put_place(out, g, v.nodes[k]);
+    put_place(out, g, v.nodes[dead[i]]);
     out.put('\n');
+  }
+  if (shown < dead.size()) {
+    out.put("  and ");
+    put_count(out, dead.size() - shown);
+    out.put(" more: --max-nodes=0 lists them all\n");
   }
 }
 
 }  // namespace
 
-void write_summary(const call_graph& g, const graph_view& v, out_buffer& out) {
+void write_summary(const call_graph& g, const graph_view& v, const write_options& o,
+                   out_buffer& out) {
   const adjacency calls = make_adjacency(v, true), callers = make_adjacency(v, false);
   int32_t count;
   const std::vector<int32_t> component = components(calls, count);
+  const naming names(g, v);
+  const size_t listed = o.all_listed ? 0 : kListed;
   put_counts(out, g, v);
-  put_roots(out, g, v, callers);
-  put_top(out, g, v, callers, "\nmost called, by callers:\n");
-  put_top(out, g, v, calls, "most calling, by callees:\n");
-  put_cycles(out, g, v, component, count);
-  put_from_starts(out, g, v, calls, component, count);
+  put_roots(out, names, callers, listed);
+  put_top(out, names, callers, "\nmost called, by callers:\n");
+  put_top(out, names, calls, "most calling, by callees:\n");
+  put_cycles(out, names, component, count);
+  put_from_starts(out, g, v, calls, component, count, listed);
 }

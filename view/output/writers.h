@@ -17,7 +17,8 @@ struct write_options {
   std::string link;  // %f the file, %l the line, %% a percent sign
   // Given on the command line (else -1): the explorer's first depths.
   int32_t callers = -1, callees = -1;
-  int32_t fold = -1;  // --fold, for the explorer's folding
+  int32_t fold = -1;        // the fold of the other formats, for the explorer's (-1: its own)
+  bool all_listed = false;  // --max-nodes=0: the summary lists every root and dead function
 };
 
 void write_dot(const call_graph& g, const graph_view& v, const write_options& o, out_buffer& out);
@@ -28,7 +29,8 @@ void write_mermaid(const call_graph& g, const graph_view& v, const write_options
 void write_list(const call_graph& g, const graph_view& v, out_buffer& out);
 // The whole view's counts, roots, hubs, cycles, longest chain and the
 // functions that main (or the focus) does not reach, as text.
-void write_summary(const call_graph& g, const graph_view& v, out_buffer& out);
+void write_summary(const call_graph& g, const graph_view& v, const write_options& o,
+                   out_buffer& out);
 // The explorer: view/html/explorer.html with its style, script and data.
 void write_html(const call_graph& g, const graph_view& v, const write_options& o, out_buffer& out);
 

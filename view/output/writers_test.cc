@@ -34,7 +34,7 @@ std::string write_graph(const call_graph& g, int format, const write_options& w,
   if (format == MERMAID) write_mermaid(g, v, w, out);
   if (format == HTML) write_html(g, v, w, out);
   if (format == LIST) write_list(g, v, out);
-  if (format == SUMMARY) write_summary(g, v, out);
+  if (format == SUMMARY) write_summary(g, v, w, out);
   out.flush();
   return text;
 }
@@ -170,11 +170,16 @@ TEST(Writers, ListLinesExactly) {
 TEST(Writers, SummaryParts) {
   std::string many = "1\tmain: int (void), <m.c 1>\n";
   for (int i = 0; i < 22; ++i) many += std::to_string(i + 2) + "\tr" + std::to_string(i) + ": <>\n";
+  std::string dead = "1\tmain: int (void), <m.c 1>\n";
+  for (int i = 0; i < 23; ++i)
+    dead += std::to_string(i + 2) + "\td" + std::to_string(i) + ": void (void), <d.c " +
+            std::to_string(i + 1) + ">\n";
   struct summary_case {
     std::string listing;
     std::vector<std::string> focus;
     std::vector<std::string> parts;
     const char* pointers = nullptr;
+    bool all = false;  // --max-nodes=0
   } const cases[] = {
       // The cycle a, b, d, e is one step of the chain, which enters it at a
       // and leaves it from b: main a b d e is longer, and not found.
@@ -215,9 +220,24 @@ TEST(Writers, SummaryParts) {
         "pointers:\n    b, d\n",
         "main or a function called from outside reaches: 1\n  m.c:8: dead\n"},
        kPointerFacts},
+      // The first 20 dead-code candidates, and how to list them all.
+      {dead,
+       {},
+       {"d19, d2, d20, d21, d22,\n  d3, d4, d5, d6, and 4 more\n", "main reaches: 23\n",
+        "  d.c:20: d19\n  and 3 more: --max-nodes=0 lists them all\n"}},
+      {dead, {}, {"d8, d9, main\n", "  d.c:22: d21\n  d.c:23: d22\n"}, nullptr, true},
+      // Namesakes are told apart by their places.
+      {"1\tmain: int (void), <m.c 1>\n2\t\thelper: int (void), <src/main.c 6>\n"
+       "3\t\thelper: int (void), <src/util.c 9>\n4\t\tx: <>\n5\tother: int (void), <m.c 5>\n"
+       "6\t\thelper: 2\n7\t\thelper: <>\n",
+       {},
+       {"by callers:\n        2  helper (src/main.c:6)\n        1  helper (src/util.c:9)\n"
+        "        1  helper (no definition)\n        1  x\n"}},
   };
   for (const summary_case& c : cases) {
-    const std::string text = write(c.listing.c_str(), SUMMARY, {}, c.focus, 12, c.pointers);
+    write_options w;
+    w.all_listed = c.all;
+    const std::string text = write(c.listing.c_str(), SUMMARY, w, c.focus, 12, c.pointers);
     for (const std::string& part : c.parts)
       EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   }
@@ -464,6 +484,10 @@ TEST(Writers, HtmlEmbedsAssetsAndData) {
   const std::string css(kExplorerCss, kExplorerCssSize), js(kExplorerJs, kExplorerJsSize);
   EXPECT_NE(page.find(css), std::string::npos);
   EXPECT_NE(page.find(js), std::string::npos);
+  // The explorer draws its paths as --to does without -d.
+  EXPECT_NE(js.find("PATH_SLACK = " + std::to_string(kPathSlack) +
+                    ", PATH_NODES = " + std::to_string(kPathNodes) + ";"),
+            std::string::npos);
   for (const char* placeholder :
        {"/*@STYLE@*/", "/*@SCRIPT@*/", "@DATA@", "@SCRIPT_HASH@", "'unsafe-inline'; img"})
     EXPECT_EQ(page.find(placeholder), std::string::npos) << placeholder;

@@ -1,23 +1,34 @@
 // The folds: a hub shows its first --fold callers or callees and one box
 // for the rest, and what only the rest led to leaves the view.
 #include <algorithm>
+#include <string_view>
 
 #include "view/select/steps.h"
 
 namespace {
 
 // Orders a hub's neighbours: first those on its way to the focus, so that the hub stays joined to
-// it; then the focus and its direct neighbours; then the ones with the most calls of their own;
-// then the first seen.
+// it; then the program's own functions, those it defines in its own files, before those of the
+// system's headers (named by absolute paths, where the program's files are named relative to its
+// top folder) and those without definition, which are mostly the C library's; then the focus and
+// its direct neighbours; then the ones with the most calls of their own; then the first seen.
 struct nearer_first {
   const call_graph& g;
   const big_vector<int32_t>&down, &up, &level;
   int32_t hub;
   bool callers;
+  bool toward(int32_t w) const {
+    return callers ? down[w] >= 0 && down[hub] >= 0 && down[w] + 1 == down[hub]
+                   : up[w] >= 0 && up[hub] >= 0 && up[w] + 1 == up[hub];
+  }
+  int own(int32_t w) const {
+    if (!g.defined(w)) return 2;
+    const std::string_view file = g.file(w);
+    return !file.empty() && file.front() == '/' ? 1 : 0;
+  }
   int rank(int32_t w) const {
-    const bool toward = callers ? down[w] >= 0 && down[hub] >= 0 && down[w] + 1 == down[hub]
-                                : up[w] >= 0 && up[hub] >= 0 && up[w] + 1 == up[hub];
-    return toward ? 0 : level[w] <= 1 ? 1 : 2;
+    if (toward(w)) return 0;
+    return 1 + 2 * own(w) + (level[w] <= 1 ? 0 : 1);
   }
   size_t calls(int32_t w) const { return g.callees(w).size() + g.callers(w).size(); }
   bool operator()(int32_t a, int32_t b) const {

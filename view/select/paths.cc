@@ -1,8 +1,10 @@
 // Paths: the functions on a call path from the focus, or from the functions
 // nobody calls, to the targets of --to. One walk forward from the sources and
 // one back from the targets: a function lies on a path of length
-// from + to, the shortest through it.
+// from + to, the shortest through it. Without -d, only the paths near the
+// shortest to each target are kept, as the explorer keeps them.
 #include <algorithm>
+#include <cstdint>
 
 #include "view/select/steps.h"
 
@@ -42,6 +44,66 @@ void walk_from_sources(const call_graph& g, const filter& f, const selection_opt
   from.assign(g.size(), -1);
   for (const int32_t v : queue) from[v] = 0;
   walk(g, f, true, -1, queue, 0, from);
+}
+
+// Each node's least dist(v, t) - from[t] over the targets t it reaches, in
+// key (INT32_MAX: none): a path to t through v holds that many calls more
+// than from[v] + the shortest to t. Breadth first back from the targets,
+// a level at a time, each target joining at its own start, -from[t].
+void back_from_starts(const call_graph& g, const filter& f, big_vector<int32_t> targets,
+                      const big_vector<int32_t>& from, big_vector<int32_t>& key) {
+  key.assign(g.size(), INT32_MAX);
+  const auto start = [&](int32_t t) { return -from[t]; };
+  targets.erase(
+      std::remove_if(targets.begin(), targets.end(), [&](int32_t t) { return from[t] < 0; }),
+      targets.end());
+  std::sort(targets.begin(), targets.end(),
+            [&](int32_t a, int32_t b) { return start(a) < start(b); });
+  for (const int32_t t : targets) key[t] = start(t);
+  big_vector<int32_t> level, next;
+  size_t joined = 0;
+  for (int32_t at = 0; joined < targets.size() || !level.empty(); ++at) {
+    if (level.empty()) at = start(targets[joined]);
+    // A target reached sooner through another is walked from there.
+    for (; joined < targets.size() && start(targets[joined]) == at; ++joined) {
+      if (key[targets[joined]] == at) level.push_back(targets[joined]);
+    }
+    next.clear();
+    for (const int32_t v : level) {
+      for (const int32_t c : g.callers(v)) {
+        if (f.keep[c] && !f.stub[c] && key[c] > at + 1) {
+          key[c] = at + 1;
+          next.push_back(c);
+        }
+      }
+    }
+    level.swap(next);
+  }
+}
+
+// Without -d, as the explorer draws paths: the shortest to each target,
+// and those up to kPathSlack calls longer while they hold at most
+// kPathNodes functions; --max-nodes cuts what they hold after. What only
+// longer paths hold leaves level, counted in view.longer.
+void keep_near_shortest(const call_graph& g, const filter& f, const big_vector<int32_t>& targets,
+                        const big_vector<int32_t>& from, big_vector<int32_t>& level,
+                        graph_view& view) {
+  big_vector<int32_t> key;
+  back_from_starts(g, f, targets, from, key);
+  const auto longer = [&](size_t i) { return static_cast<int64_t>(from[i]) + key[i]; };
+  size_t count[kPathSlack + 1] = {};
+  for (size_t i = 0; i < g.size(); ++i) {
+    if (level[i] >= 0 && longer(i) <= kPathSlack) ++count[longer(i)];
+  }
+  int32_t slack = 0;
+  for (size_t held = count[0]; slack < kPathSlack && held + count[slack + 1] <= kPathNodes;)
+    held += count[++slack];
+  view.slack = slack;
+  for (size_t i = 0; i < g.size(); ++i) {
+    if (level[i] < 0 || longer(i) <= slack) continue;
+    level[i] = -1;
+    ++view.longer;
+  }
 }
 
 // Why a target has no path: too long for -d, or none at all, and the
@@ -197,6 +259,7 @@ bool select_paths(const call_graph& g, const selection_options& o, const filter&
       level[i] = from[i] + to[i];
   }
   view.paths = true;
+  if (limit < 0) keep_near_shortest(g, f, targets, from, level, view);
   big_vector<uint8_t> in;
   cut_paths(g, f, o, targets, from, level, view, in);
   big_vector<int32_t> view_id(n, -1);

@@ -29,6 +29,12 @@ struct selection_options {
 
 enum : uint8_t { VIEW_FOCUS = 1, VIEW_CUT = 2, VIEW_TARGET = 4 };
 
+// --to without -d draws the shortest paths to each target and those up to
+// kPathSlack calls longer, while that holds at most kPathNodes functions:
+// the explorer draws its paths so (PATH_SLACK, PATH_NODES).
+constexpr int32_t kPathSlack = 2;
+constexpr size_t kPathNodes = 60;
+
 // A hub's callers or callees beyond --fold, drawn as one box joined to it.
 struct fold_box {
   int32_t hub;   // view id
@@ -54,6 +60,10 @@ struct graph_view {
   std::vector<fold_box> folds;  // in the order of their hubs
   // With --to: level is the longest path kept, wanted what all paths hold.
   bool paths = false;
+  // With --to and no -d: how many calls longer than the shortest the paths
+  // kept may be, and how many functions only longer ones hold.
+  int32_t slack = 0;
+  size_t longer = 0;
 };
 
 // Whether the regex matches the whole of text.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ struct select_case {
 
 // h's callee c is drawn, through a, but not as h's.
 const char kHub[] = "1\th: <>\n2\t\ta: <>\n3\t\t\tb: <>\n4\t\t\tc: <>\n5\t\tb: <>\n6\t\tc: <>\n";
+
+// main's callees: strlen and mbrlen, each with two callers, and parse with one.
+const char kLibrary[] =
+    "1\tmain: int (void), <a.c 1>\n2\t\tstrlen: <>\n"
+    "3\t\tmbrlen: int (void), </usr/include/wchar.h 9>\n4\t\tparse: int (void), <a.c 5>\n"
+    "5\tother: int (void), <a.c 9>\n6\t\tstrlen: 2\n7\t\tmbrlen: 3\n";
 
 std::string describe(const call_graph& g, const graph_view& v) {
   std::string s;
@@ -178,6 +185,19 @@ TEST(Select, Views) {
        "main! run eval | main>run run>eval eval>eval [main>+1] [run>+1] [eval>+1]",
        1},
       {{"h"}, {}, {}, 2, 1, false, 200, "h! a b c | h>a a>b a>c h>b [h>+1]", 2, kHub},
+      // The program's own functions before the system headers', before
+      // those without definition, however busy those are.
+      {{"main"}, {}, {}, 1, 1, false, 200, "main! parse | main>parse [main>+2]", 1, kLibrary},
+      {{"main"},
+       {},
+       {},
+       1,
+       1,
+       false,
+       200,
+       "main! mbrlen parse | main>mbrlen main>parse [main>+1]",
+       2,
+       kLibrary},
       // Without a focus the graph stays whole, as data.
       {{},
        {},
@@ -302,7 +322,9 @@ TEST(Select, Paths) {
        "no call path from main to t1 within -d 1; the shortest has 2 calls; functions that "
        "reach it: c, d, g"},
       {{"b"}, {"a"}, {}, {}, -1, 0, "a* b! c | a>b b>c c>a", ""},
-      {{"a"}, {"a"}, {}, {}, -1, 0, "a!* b c | a>b b>c c>a", ""},
+      // Round the cycle back to itself: three calls longer than none.
+      {{"a"}, {"a"}, {}, {}, -1, 0, "a!* |", ""},
+      {{"a"}, {"a"}, {}, {}, 3, 0, "a!* b c | a>b b>c c>a", ""},
       // From the functions nobody calls: main and g.
       {{}, {"t3"}, {}, {}, -1, 0, "g t3* | g>t3", ""},
       {{}, {"t1"}, {}, {}, 1, 0, "t1* g | g>t1", ""},
@@ -361,7 +383,9 @@ TEST(Select, Paths) {
       // Cut: whole lengths, shortest first, then a shortest path to each
       // target that fits; the first always.
       {{"main"}, {"t1", "t2"}, {}, {}, -1, 4, "main!+ t1*+ d | main>d d>t1", ""},
-      {{"main"}, {"t2"}, {}, {}, -1, 3, "main!+ a+ b+ t2*+ | main>a a>b b>t2", ""},
+      // c is on a path to t2 only six calls long, left out before the cut.
+      {{"main"}, {"t2"}, {}, {}, -1, 3, "main!+ a b t2*+ | main>a a>b b>t2", ""},
+      {{"main"}, {"t2"}, {}, {}, 6, 3, "main!+ a+ b+ t2*+ | main>a a>b b>t2", ""},
       {{"main"},
        {"t1", "t2"},
        {},
@@ -392,6 +416,74 @@ TEST(Select, Paths) {
     }
     for (regex_t& re : o.exclude) regfree(&re);
     for (regex_t& re : o.stub) regfree(&re);
+  }
+}
+
+// A listing of "caller callee" pairs, each function defined in f.c.
+std::string listing_of(const std::vector<std::string>& calls) {
+  std::string text;
+  std::map<std::string, int> first;
+  int line = 0;
+  const auto put = [&](const std::string& f, const char* indent) {
+    text += std::to_string(++line) + indent + f + ": ";
+    const auto [at, added] = first.emplace(f, line);
+    text += added ? "void (void), <f.c " + std::to_string(line) + ">\n"
+                  : std::to_string(at->second) + "\n";
+  };
+  for (const std::string& call : calls) {
+    const size_t blank = call.find(' ');
+    put(call.substr(0, blank), "\t");
+    put(call.substr(blank + 1), "\t\t");
+  }
+  return text;
+}
+
+// Without -d, the shortest paths to each target and those up to two calls
+// longer, while they hold at most 60 functions; -d draws every path of its
+// length.
+TEST(Select, PathsNearTheShortest) {
+  // main reaches t in 1 call, through y in 2, z in 3, x in 4; u in 5.
+  const std::string ways =
+      listing_of({"main t", "main y1", "y1 t", "main z1", "z1 z2", "z2 t", "main x1", "x1 x2",
+                  "x2 x3", "x3 t", "main q1", "q1 q2", "q2 q3", "q3 q4", "q4 u"});
+  // main reaches t in 1 call, and through each of n others in 2.
+  const auto fan = [](int n) {
+    std::vector<std::string> calls{"main t"};
+    for (int i = 0; i < n; ++i)
+      calls.insert(calls.end(), {"main m" + std::to_string(i), "m" + std::to_string(i) + " t"});
+    return listing_of(calls);
+  };
+  const struct {
+    std::string listing;
+    std::vector<std::string> to;
+    int32_t callees;  // -1: no -d
+    size_t nodes, longer;
+    const char* view;  // nullptr: not compared
+  } cases[] = {
+      {ways, {"t"}, -1, 5, 3, "main! t* y1 z1 z2 | main>t main>y1 y1>t main>z1 z1>z2 z2>t"},
+      {ways, {"t"}, 4, 8, 0, nullptr},
+      // Each target's own shortest: u's are four calls longer than t's.
+      {ways, {"t", "u"}, -1, 10, 3, nullptr},
+      {fan(58), {"t"}, -1, 60, 0, nullptr},
+      {fan(59), {"t"}, -1, 2, 59, "main! t* | main>t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.listing.substr(0, 40) + " -d " + std::to_string(c.callees));
+    call_graph g;
+    ASSERT_TRUE(build_graph(c.listing, g));
+    selection_options o;
+    o.focus = {"main"};
+    o.to = c.to;
+    o.callees_given = c.callees >= 0;
+    if (c.callees >= 0) o.callees = c.callees;
+    graph_view v;
+    std::string message;
+    ASSERT_TRUE(select_view(g, o, v, message)) << message;
+    EXPECT_EQ(v.nodes.size(), c.nodes);
+    EXPECT_EQ(v.longer, c.longer);
+    if (c.view != nullptr) {
+      EXPECT_EQ(describe(g, v), c.view);
+    }
   }
 }
 
