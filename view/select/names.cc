@@ -72,8 +72,10 @@ std::vector<std::string_view> closest_names(const call_graph& g, std::string_vie
 }
 
 bool names_function(const call_graph& g, int32_t id, std::string_view name) {
+  // A listing's names may hold '@' themselves.
   const size_t at = name.find('@');
-  if (at == std::string_view::npos) return g.name(id) == name;
+  if (g.name(id) == name) return true;
+  if (at == std::string_view::npos) return false;
   if (g.name(id) != name.substr(0, at) || !g.defined(id)) return false;
   std::string_view file = name.substr(at + 1);
   const size_t colon = file.rfind(':');
