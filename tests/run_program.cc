@@ -43,12 +43,16 @@ const char* test_cache() {
     const char* tmp = std::getenv("TMPDIR");
     std::snprintf(cache_dir, sizeof cache_dir, "%s/tanglet-test-cache-XXXXXX", tmp ? tmp : "/tmp");
     if (mkdtemp(cache_dir) == nullptr) return cache_dir[0] = '\0', cache_dir;
-    std::atexit([] { nftw(cache_dir, remove_one, 16, FTW_DEPTH | FTW_PHYS); });
+    std::atexit([] { remove_tree(cache_dir); });
   }
   return cache_dir;
 }
 
 }  // namespace
+
+void remove_tree(const std::string& path) {
+  nftw(path.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
+}
 
 program_run run_program(const std::string& path, const run_options& o) {
   const std::string in = temp_path("in"), out = temp_path("out"), err = temp_path("err");

@@ -27,5 +27,7 @@ struct run_options {
 program_run run_program(const std::string& path, const run_options& options);
 
 std::string read_file(const std::string& path);
+// Removes path and what it holds, following no link; no shell involved.
+void remove_tree(const std::string& path);
 
 #endif  // TANGLET_TESTS_RUN_PROGRAM_H_

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/run_program.h"
 #include "view/input/libclang.h"
 
 namespace {
@@ -50,7 +51,7 @@ class FrontEnd : public ::testing::Test {
     ASSERT_NE(mkdtemp(dir_), nullptr);
   }
   void TearDown() override {
-    if (dir_[0] != '\0') std::system(("rm -rf " + std::string(dir_)).c_str());
+    if (dir_[0] != '\0') remove_tree(dir_);
   }
 
   // 0, or read_units' status; the graph joined and finished.

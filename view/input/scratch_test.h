@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/run_program.h"
+#include "view/input/libclang.h"
 
 class Scratch : public testing::Test {
  protected:
@@ -25,7 +26,7 @@ class Scratch : public testing::Test {
   void TearDown() override {
     if (!made_) return;
     EXPECT_EQ(chdir(back_), 0);
-    std::system(("rm -rf " + std::string(dir_)).c_str());
+    remove_tree(dir_);
   }
   std::string file(const std::string& name, const std::string& text, mode_t mode = 0644) {
     const std::string path = std::string(dir_) + "/" + name;
@@ -46,6 +47,15 @@ class Scratch : public testing::Test {
   char dir_[32] = "/tmp/tanglet-build-XXXXXX";
   char back_[4096] = "";
   bool made_ = false;
+};
+
+// A scratch folder for tests that parse: skipped where libclang is missing.
+class FrontEnd : public Scratch {
+ protected:
+  void SetUp() override {
+    if (std::string why; !load_libclang(why)) GTEST_SKIP() << why;
+    Scratch::SetUp();
+  }
 };
 
 #endif  // TANGLET_VIEW_INPUT_SCRATCH_TEST_H_

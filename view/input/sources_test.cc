@@ -72,11 +72,11 @@ std::set<std::string> calls(const std::string& json) {
   return out;
 }
 
-class Build : public Scratch {
+class Build : public FrontEnd {
  protected:
   void SetUp() override {
-    if (std::string why; !load_libclang(why)) GTEST_SKIP() << why;
-    Scratch::SetUp();
+    FrontEnd::SetUp();
+    if (IsSkipped()) return;
     ASSERT_EQ(chdir(kProject.c_str()), 0);  // names in the graph are relative to here
   }
 };
@@ -382,13 +382,7 @@ std::vector<pid_t> children_of(pid_t parent) {
 
 // A run stopped by a signal ends the workers it started: one of them is
 // stuck on a FIFO its unit includes.
-class Signals : public Scratch {
- protected:
-  void SetUp() override {
-    if (std::string why; !load_libclang(why)) GTEST_SKIP() << why;
-    Scratch::SetUp();
-  }
-};
+using Signals = FrontEnd;
 
 TEST_F(Signals, EndTheRunAndItsWorkers) {
   ASSERT_EQ(mkfifo("pipe.h", 0600), 0);
@@ -424,11 +418,11 @@ TEST_F(Signals, EndTheRunAndItsWorkers) {
 
 // A build that makes two programs: prog, linked from a.c, util.c and a
 // generated gen.c the database does not name, and tool.
-class Programs : public Scratch {
+class Programs : public FrontEnd {
  protected:
   void SetUp() override {
-    if (std::string why; !load_libclang(why)) GTEST_SKIP() << why;
-    Scratch::SetUp();
+    FrontEnd::SetUp();
+    if (IsSkipped()) return;
     ASSERT_EQ(mkdir("inc", 0755), 0);
     ASSERT_EQ(mkdir("sys", 0755), 0);
     ASSERT_EQ(mkdir("sub", 0755), 0);
@@ -446,9 +440,11 @@ class Programs : public Scratch {
       entries += std::string(entries.empty() ? "[" : ",") + R"({"directory": "$D", "file": ")" +
                  unit + R"(", "command": "cc -Isub/../inc -isystem sys -c )" + unit + "\"}";
     file("compile_commands.json", here(entries + "]"));
-    ASSERT_EQ(std::system("cc -Iinc -isystem sys -o prog a.c sub/util.c gen.c && "
-                          "cp prog stripped && strip stripped"),
-              0);
+    run_options cc, strip;
+    cc.args = {"-Iinc", "-isystem", "sys", "-o", "prog", "a.c", "sub/util.c", "gen.c"};
+    ASSERT_EQ(run_program("/usr/bin/cc", cc).status, 0);
+    strip.args = {"-o", "stripped", "prog"};
+    ASSERT_EQ(run_program("/usr/bin/strip", strip).status, 0);
   }
 };
 

@@ -12,16 +12,15 @@
 #include <functional>
 #include <thread>
 
-#include "view/input/libclang.h"
 #include "view/input/scratch_test.h"
 
 namespace {
 
-class Index : public Scratch {
+class Index : public FrontEnd {
  protected:
   void SetUp() override {
-    if (std::string why; !load_libclang(why)) GTEST_SKIP() << why;
-    Scratch::SetUp();
+    FrontEnd::SetUp();
+    if (IsSkipped()) return;
     ASSERT_EQ(mkdir("build", 0755), 0);
     file("inc.h", "#define CALL() f()\nint f(void), h(void);\n");
     file("a.c", "#include \"inc.h\"\nint f(void) { return 0; }\nint g(void) { return CALL(); }\n");
@@ -157,12 +156,12 @@ TEST_F(Index, DamagedEntriesAreParsedAfresh) {
       EXPECT_EQ(d.substr(3), ": its index entry was damaged") << c.what;
     EXPECT_NE(r.err.find("were damaged: parsed afresh"), std::string::npos) << c.what;
     same_as_afresh(r, c.what);
-    std::system("rm -rf build/.tanglet-index");
+    remove_tree("build/.tanglet-index");
   }
 }
 
 TEST_F(Index, AnotherBuildsIndexIsRebuilt) {
-  ASSERT_EQ(std::system(("cp " TANGLET_VIEW_BIN " " + std::string(dir_) + "/other").c_str()), 0);
+  file("other", read_file(TANGLET_VIEW_BIN), 0755);
   run_options o;
   o.args = {"-p", "build", "-T", "json"};
   ASSERT_EQ(run_program(std::string(dir_) + "/other", o).status, 0);
@@ -216,7 +215,7 @@ TEST_F(Index, ARunKilledAnywhereLeavesAnIndexTheNextRunCanTrust) {
     waitpid(run, nullptr, 0);
     next_tick();
     same_as_afresh(graph(), "killed after " + std::to_string(ms) + " ms");
-    if (k % 2 == 1) std::system("rm -rf build/.tanglet-index");  // killed cold, or warm
+    if (k % 2 == 1) remove_tree("build/.tanglet-index");  // killed cold, or warm
   }
 }
 
