@@ -261,7 +261,8 @@ test('search: case-insensitive, exact then prefix then substring, shorter first'
     }
   }
   // Enter takes the first, ArrowDown moves on, a click takes any.
-  await page.click('#canvas');
+  // A spot of the canvas no box covers: a click on a box would refocus.
+  await page.click('#canvas', { position: { x: 2, y: 2 } });
   await page.keyboard.press('/');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'search');
   await page.keyboard.type('TRACE');
