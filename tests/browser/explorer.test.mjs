@@ -10,15 +10,17 @@ import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-const VIEW = process.env.TANGLET_VIEW;
+const VIEW = path.resolve(process.env.TANGLET_VIEW);
 const SRC = process.env.TANGLET_SOURCE_DIR;
 const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
 const corpus = path.join(SRC, 'tests/golden/cflow_plain.cflow');
 const hostile = path.join(SRC, 'tests/browser/hostile.cflow');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tanglet-browser-'));
 
+// Run from a folder of its own, so that names relative to the project's top
+// do not depend on where the tests are started.
 function view(args) {
-  return execFileSync(VIEW, args, { maxBuffer: 1 << 28 });
+  return execFileSync(VIEW, args, { cwd: work, maxBuffer: 1 << 28 });
 }
 function graphOf(args) {
   return JSON.parse(view(['-T', 'json', '--max-nodes=1000000', ...args]).toString('utf8'));
