@@ -154,11 +154,12 @@ const drawn = (page) =>
     };
   });
 
-// Runs an action and waits for the drawing it causes.
+// Runs an action and waits for the drawing it causes. The wait is generous:
+// a loaded machine may take seconds to draw; one that never comes still fails.
 async function redraw(page, action) {
   const before = (await drawn(page)).renders;
   await action();
-  await page.waitForFunction((r) => Number(document.getElementById('graph').dataset.renders) > r, { timeout: 5000 }, before);
+  await page.waitForFunction((r) => Number(document.getElementById('graph').dataset.renders) > r, { timeout: 20000 }, before);
   return drawn(page);
 }
 
