@@ -11,6 +11,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "io/whole.h"
 #include "view/input/varint.h"
 
 namespace {
@@ -80,15 +81,9 @@ bool read_file(const std::string& path, std::string& bytes, int flags = 0,
   bool ok = ::fstat(fd, &about) == 0 && S_ISREG(about.st_mode) && about.st_size < kLargest;
   if (ok) {
     bytes.resize(static_cast<size_t>(about.st_size));
-    size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
     struct stat after;
-    ok = got == bytes.size() && ::fstat(fd, &after) == 0 && same_stat(about, after);
+    ok = read_all(fd, bytes.data(), bytes.size()) && ::fstat(fd, &after) == 0 &&
+         same_stat(about, after);
   }
   if (seen != nullptr) *seen = about;
   ::close(fd);
@@ -301,14 +296,7 @@ void unit_index::write_entry(const std::string& path, const std::string& bytes) 
       folder_ + "/tmp-" + std::to_string(::getpid()) + "-" + std::to_string(temp_++);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return cannot_write(errno);
-  size_t put = 0;
-  while (put < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + put, bytes.size() - put);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    put += static_cast<size_t>(n);
-  }
-  const int error = put < bytes.size() ? (errno != 0 ? errno : ENOSPC) : 0;
+  const int error = write_all(fd, bytes.data(), bytes.size());
   if (::close(fd) != 0 || error != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
     const int why = error != 0 ? error : errno;
     ::unlink(temp.c_str());

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "io/whole.h"
 #include "view/input/clang_unit.h"
 
 namespace {
@@ -32,18 +33,6 @@ constexpr bool kSanitized = false;
 #else
 constexpr bool kSanitized = false;
 #endif
-
-bool read_all(int fd, void* data, size_t size) {
-  auto* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::read(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // A socket, not a pipe: a worker that died makes the write fail, not the
 // parent end by SIGPIPE.
